@@ -1,0 +1,93 @@
+#include "framework/Pinyin.h"
+
+#include <QStringDecoder>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+struct Case {
+    const char *text;  // UTF-8
+    const char *initials;
+};
+
+TEST(PinyinInitials, GivesSearchCodeForMixedText)
+{
+    const Case cases[] = {
+        {"", ""},
+        {"可口可乐 500ml", "KKKL500ML"},
+        {"维拓会员", "WTHY"},
+        {"绿茶", "LC"},                     // lǜ: ü must not lose the syllable
+        {"丂龍", "KL"},                     // GBK-only codes outside GB2312
+        {"银行", "YX"},                     // first (usual) reading of a polyphone
+        // one-byte characters: kept symbols pass, the rest vanish, letters upper-cased
+        {"a b,c_d", "ABCD"},
+        {"!\"#$%&()*+-.:<>?@[]^", "!\"#$%&()*+-.:<>?@[]^"},
+        {"x'/;=\\`{|}~\t\ny", "XY"},
+        // full-width forms
+        {"（大）", "(D)"},
+        {"Ａｚ０９［］", "AZ09[]"},
+        {"＋，。＿", ""},
+        // numbered symbols give their whole number
+        {"①", "1"},
+        {"⑩", "10"},
+        {"⑴⒇", "120"},
+        {"⒈⒛", "120"},
+        {"ⅰⅹ", "110"},
+        {"ⅠⅫ", "112"},
+        {"㈠㈩", "110"},
+        {"型号①-⑫", "XH1-"},             // ⑫ is not in GBK row A2
+        // Greek letters by the Latin initial of their name
+        {"αβγδ", "ABGD"},
+        {"ΘΦΧΨΩ", "TPKPO"},
+        {"θφχψω", "TPKPO"},
+        // characters GBK lacks give nothing, not a stray "?"
+        {"a😀b", "AB"},
+        {"𠀀茶", "C"},
+        {"€", ""},
+        // nothing-giving text around the code is trimmed away
+        {"  ，可乐。  ", "KL"},
+        {"\t ~~茶~~ \n", "C"},
+        {"，。；", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(vt::PinyinInitials(QString::fromUtf8(c.text)), QString::fromUtf8(c.initials))
+            << "text: " << c.text;
+}
+
+// GB2312 level-1 hanzi (B0A1-D7F9) are sorted by pinyin, so the block a code falls in
+// fixes its initial: an independent check of the whole generated table's alignment and
+// of tone stripping. A few polyphones are sorted under a reading other than Unihan's
+// usual one and may give that initial instead.
+TEST(PinyinInitials, FollowsGb2312PinyinOrder)
+{
+    const struct { int code; char initial; } blocks[] = {
+        {0xB0A1, 'A'}, {0xB0C5, 'B'}, {0xB2C1, 'C'}, {0xB4EE, 'D'}, {0xB6EA, 'E'}, {0xB7A2, 'F'},
+        {0xB8C1, 'G'}, {0xB9FE, 'H'}, {0xBBF7, 'J'}, {0xBFA6, 'K'}, {0xC0AC, 'L'}, {0xC2E8, 'M'},
+        {0xC4C3, 'N'}, {0xC5B6, 'O'}, {0xC5BE, 'P'}, {0xC6DA, 'Q'}, {0xC8BB, 'R'}, {0xC8F6, 'S'},
+        {0xCBFA, 'T'}, {0xCDDA, 'W'}, {0xCEF4, 'X'}, {0xD1B9, 'Y'}, {0xD4D1, 'Z'}, {0xD7FA, 0},
+    };
+    const std::map<int, char> otherReading = {
+        {0xB1D9, 'P'}, {0xB2B4, 'P'}, {0xB3A4, 'Z'}, {0xB3D7, 'S'}, {0xB8AC, 'P'}, {0xB8F2, 'H'},
+        {0xBCF7, 'K'}, {0xBFA9, 'G'}, {0xBFC8, 'H'}, {0xBFFE, 'G'}, {0xC6D2, 'B'}, {0xC7D1, 'J'},
+        {0xC8B2, 'G'}, {0xCBC5, 'C'}, {0xCFC3, 'S'}, {0xD0F3, 'C'}, {0xD3F5, 'X'}, {0xD4F8, 'C'},
+        {0xD4FE, 'Y'}, {0xD5B7, 'N'}, {0xD7B5, 'C'},
+    };
+    for (int b = 0; blocks[b].initial; ++b) {
+        for (int code = blocks[b].code; code < blocks[b + 1].code; ++code) {
+            if ((code & 0xFF) < 0xA1 || (code & 0xFF) > 0xFE)
+                continue;
+            const char bytes[2] = {char(code >> 8), char(code & 0xFF)};
+            const QString hanzi = QStringDecoder("GBK").decode(QByteArrayView(bytes, 2));
+            const QString got = vt::PinyinInitials(hanzi);
+            const auto other = otherReading.find(code);
+            if (other != otherReading.end() && got == QString(QLatin1Char(other->second)))
+                continue;
+            EXPECT_EQ(got, QString(QLatin1Char(blocks[b].initial)))
+                << "GBK " << std::hex << code << " " << hanzi.toStdString();
+        }
+    }
+}
+
+} // namespace
