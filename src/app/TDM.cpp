@@ -1,0 +1,90 @@
+#include "TDM.h"
+#include "framework/Schema.h"
+#include <QDateTime>
+#include <QFileInfo>
+
+namespace vt {
+
+TDM::TDM(const QString &dataDir) : m_folder(dataDir) {}
+
+TDM::~TDM() = default;
+
+OpenResult TDM::openDatabase()
+{
+    OpenResult r;
+    m_ini.setPath(m_folder.paramIni());
+    QString err;
+    if (!m_settings.open(m_folder.settingsStore(), &err)) {
+        r.fatalMessage = kMsgOpenFailed;
+        r.startDatabaseTool = true;
+        return r;
+    }
+    const StoredConnection stored = readStoredConnection(m_settings);
+    for (int i = 0; i < stored.missingItems.size(); ++i)
+        r.notices << kMsgItemMissing;
+    AccessDatabaseName = stored.databaseFileName.trimmed();
+    DatabaseName = stored.databaseName.trimmed();
+    BackupPath = stored.backupPath.trimmed();
+    BackupTitle = stored.backupTitle.trimmed();
+
+    const ConnectionPlan plan = planConnection(stored, m_folder, m_settings);
+    if (plan.outcome == ConnectionOutcome::NetworkPathMissing) {
+        r.fatalMessage = plan.message;
+        return r;
+    }
+    AccessDatabasePath = plan.settings.sqliteFile;
+    // Opening a missing SQLite file would silently create an empty database.
+    if (plan.settings.kind == DbKind::Sqlite && !QFileInfo(plan.settings.sqliteFile).isFile()) {
+        r.fatalMessage = kMsgOpenFailed;
+        r.startDatabaseTool = true;
+        return r;
+    }
+    if (!openWith(plan.settings, &err)) {
+        r.fatalMessage = kMsgOpenFailed;
+        r.startDatabaseTool = true;
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+bool TDM::openWith(const ConnectionSettings &settings, QString *error)
+{
+    if (!m_db.open(settings, error))
+        return false;
+    try {
+        schema::ensure(m_db);
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.message();
+        m_db.close();
+        return false;
+    }
+    return true;
+}
+
+void TDM::WriteOperationLog(const QString &event) noexcept
+{
+    try {
+        if (!m_db.isOpen())
+            return;
+        m_db.run(QStringLiteral("INSERT INTO 操作日志 (操作时间,操作员,收银机,事件) VALUES (?,?,?,?)"),
+                 {dateTimeText(QDateTime::currentDateTime()), CurrentOperatorName.trimmed(), TillNo.trimmed(), event});
+    } catch (...) {
+    }
+}
+
+void TDM::RefreshMemberExpiry(const QDate &today)
+{
+    const QString t = dateText(today);
+    const QString live = QStringLiteral(" AND 状态 IN ('生效中','已到期')");
+    try {
+        m_db.run(QStringLiteral("UPDATE 会员档案 SET 状态='已到期' WHERE 是否有期限限制=? AND 到期日期<=?") + live, {true, t});
+        m_db.run(QStringLiteral("UPDATE 会员档案 SET 状态='生效中' WHERE 是否有期限限制=? AND 到期日期>?") + live, {true, t});
+        m_db.run(QStringLiteral("UPDATE 会员包月 SET 是否结束=? WHERE 结束日期<? AND 是否结束=?"), {true, t, false});
+    } catch (const DbError &) {
+        // housekeeping at start-up; a failure here must not stop the program
+    }
+}
+
+} // namespace vt

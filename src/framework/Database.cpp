@@ -1,0 +1,282 @@
+#include "Database.h"
+#include <QAtomicInt>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace vt {
+
+namespace {
+QAtomicInt g_connectionCounter;
+}
+
+DbError::DbError(const QString &message, const QString &sql)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql)
+{
+}
+
+Database::Database()
+    : m_name(QStringLiteral("vt_conn_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+Database::~Database()
+{
+    close();
+}
+
+bool Database::open(const ConnectionSettings &s, QString *error)
+{
+    close();
+    m_settings = s;
+    m_dialect = Dialect(s.kind);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            s.kind == DbKind::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), m_name);
+        if (s.kind == DbKind::Sqlite) {
+            db.setDatabaseName(s.sqliteFile);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+        } else {
+            db.setHostName(s.host);
+            db.setPort(s.port);
+            db.setUserName(s.user);
+            db.setPassword(s.password);
+            db.setDatabaseName(s.database);
+            QString opts = QStringLiteral("connect_timeout=10");
+            if (!s.options.isEmpty())
+                opts += QLatin1Char(';') + s.options;
+            db.setConnectOptions(opts);
+            // numeric comes back as exact text, not as a double
+            db.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        }
+        if (!db.open()) {
+            if (error)
+                *error = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_name);
+            return false;
+        }
+    }
+    try {
+        if (s.kind == DbKind::Sqlite) {
+            run(QStringLiteral("PRAGMA journal_mode=WAL"));
+            run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            run(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        } else {
+            run(QStringLiteral("SET client_encoding TO 'UTF8'"));
+            run(QStringLiteral("SET datestyle TO 'ISO, YMD'"));
+        }
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.message();
+        close();
+        return false;
+    }
+    return true;
+}
+
+void Database::close()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    m_txDepth = 0;
+}
+
+bool Database::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Database::handle() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+QSqlQuery Database::query() const
+{
+    QSqlQuery q(handle());
+    if (kind() == DbKind::Postgres)
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return q;
+}
+
+QSqlQuery Database::run(const QString &sql, const QVariantList &binds) const
+{
+    QSqlQuery q = query();
+    if (binds.isEmpty()) {
+        if (!q.exec(sql))
+            throw DbError(q.lastError().text(), sql);
+        return q;
+    }
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text(), sql);
+    for (const QVariant &v : binds)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw DbError(q.lastError().text(), sql);
+    return q;
+}
+
+QSqlQuery Database::run(const QString &sql, const QVariantMap &named) const
+{
+    QSqlQuery q = query();
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text(), sql);
+    for (auto it = named.cbegin(); it != named.cend(); ++it)
+        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        throw DbError(q.lastError().text(), sql);
+    return q;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &binds) const
+{
+    QSqlQuery q = run(sql, binds);
+    if (q.next())
+        return q.value(0);
+    return {};
+}
+
+bool Database::tryExec(const QString &sql, const QVariantList &binds, QString *error) const
+{
+    try {
+        run(sql, binds);
+        return true;
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
+}
+
+QStringList Database::tables() const
+{
+    QStringList out;
+    try {
+        QSqlQuery q = kind() == DbKind::Sqlite
+            ? run(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"))
+            : run(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid=c.relnamespace "
+                                 "WHERE c.relkind='r' AND n.nspname=current_schema() ORDER BY c.oid"));
+        while (q.next())
+            out << q.value(0).toString();
+    } catch (const DbError &) {
+    }
+    return out;
+}
+
+QStringList Database::columns(const QString &table) const
+{
+    QStringList out;
+    const QSqlRecord rec = handle().record(table);
+    if (rec.isEmpty()) {
+        // QPSQL looks up bare names as typed; our bare names live folded to lower case.
+        const QSqlRecord lower = handle().record(table.toLower());
+        for (int i = 0; i < lower.count(); ++i)
+            out << lower.fieldName(i);
+        return out;
+    }
+    for (int i = 0; i < rec.count(); ++i)
+        out << rec.fieldName(i);
+    return out;
+}
+
+bool Database::tableExists(const QString &table) const
+{
+    return tables().contains(table.trimmed(), Qt::CaseInsensitive);
+}
+
+bool Database::columnExists(const QString &table, const QString &column) const
+{
+    if (!tableExists(table))
+        return false;
+    return columns(table.trimmed()).contains(column.trimmed(), Qt::CaseInsensitive);
+}
+
+bool Database::beginTransaction()
+{
+    if (m_txDepth++ > 0)
+        return true; // nested operations join the outer transaction
+    if (kind() == DbKind::Sqlite) {
+        // IMMEDIATE takes the write lock up front so two tills queue instead of failing mid-way.
+        QSqlQuery q = query();
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            --m_txDepth;
+            return false;
+        }
+        return true;
+    }
+    if (!handle().transaction()) {
+        --m_txDepth;
+        return false;
+    }
+    return true;
+}
+
+bool Database::commit(QString *error)
+{
+    if (m_txDepth <= 0)
+        return false;
+    if (--m_txDepth > 0)
+        return true;
+    if (kind() == DbKind::Sqlite) {
+        QSqlQuery q = query();
+        if (!q.exec(QStringLiteral("COMMIT"))) {
+            if (error)
+                *error = q.lastError().text();
+            QSqlQuery r = query();
+            r.exec(QStringLiteral("ROLLBACK"));
+            return false;
+        }
+        return true;
+    }
+    QSqlDatabase db = handle();
+    if (!db.commit()) {
+        if (error)
+            *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+void Database::rollback()
+{
+    if (m_txDepth <= 0)
+        return;
+    m_txDepth = 0;
+    if (kind() == DbKind::Sqlite) {
+        QSqlQuery q = query();
+        q.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        handle().rollback();
+    }
+}
+
+Transaction::Transaction(Database &db) : m_db(db)
+{
+    if (!m_db.beginTransaction())
+        throw DbError(m_db.handle().lastError().text(), QStringLiteral("BEGIN"));
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    QString err;
+    m_done = true;
+    if (!m_db.commit(&err))
+        throw DbError(err, QStringLiteral("COMMIT"));
+}
+
+} // namespace vt
+

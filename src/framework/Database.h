@@ -1,0 +1,89 @@
+#pragma once
+#include "Dialect.h"
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <stdexcept>
+
+namespace vt {
+
+struct ConnectionSettings {
+    DbKind kind = DbKind::Sqlite;
+    QString sqliteFile;      // embedded database file
+    QString host;            // PostgreSQL server
+    int port = 5432;
+    QString user;
+    QString password;
+    QString database;
+    QString options;         // extra libpq options
+};
+
+// A failed statement. message() is the database's own text; sql() the statement.
+class DbError : public std::runtime_error {
+public:
+    DbError(const QString &message, const QString &sql);
+    QString message() const { return m_message; }
+    QString sql() const { return m_sql; }
+private:
+    QString m_message;
+    QString m_sql;
+};
+
+// One connection to the main database.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    bool open(const ConnectionSettings &settings, QString *error = nullptr);
+    void close();
+    bool isOpen() const;
+
+    const ConnectionSettings &settings() const { return m_settings; }
+    DbKind kind() const { return m_dialect.kind(); }
+    const Dialect &dialect() const { return m_dialect; }
+    QSqlDatabase handle() const;
+    QString connectionName() const { return m_name; }
+
+    // A fresh query on this connection.
+    QSqlQuery query() const;
+    // Prepares, binds (positional "?" or named ":x") and runs; throws DbError on failure.
+    QSqlQuery run(const QString &sql, const QVariantList &binds = {}) const;
+    QSqlQuery run(const QString &sql, const QVariantMap &named) const;
+    // First column of the first row, or an invalid variant when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &binds = {}) const;
+    // As run(), but reports failure instead of throwing.
+    bool tryExec(const QString &sql, const QVariantList &binds = {}, QString *error = nullptr) const;
+
+    QStringList tables() const;                       // user tables, in creation order
+    QStringList columns(const QString &table) const;  // as the database spells them
+    bool tableExists(const QString &table) const;     // case-insensitive
+    bool columnExists(const QString &table, const QString &column) const;
+
+    bool beginTransaction();
+    bool commit(QString *error = nullptr);
+    void rollback();
+    bool inTransaction() const { return m_txDepth > 0; }
+
+private:
+    QString m_name;
+    ConnectionSettings m_settings;
+    Dialect m_dialect;
+    int m_txDepth = 0;
+};
+
+// All writes of one operation: committed by commit(), rolled back when it goes out of scope.
+class Transaction {
+public:
+    explicit Transaction(Database &db);
+    ~Transaction();
+    void commit();   // throws DbError when the commit fails
+private:
+    Database &m_db;
+    bool m_done = false;
+};
+
+} // namespace vt

@@ -1,0 +1,370 @@
+#include "Schema.h"
+#include <QDate>
+
+namespace vt {
+
+bool TableDef::hasColumn(const QString &c) const
+{
+    for (const auto &col : columns)
+        if (col.name.compare(c, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+namespace schema {
+
+namespace {
+
+// Compact column notation: "名称:t". Types: a autonumber, t text, m memo, i integer,
+// n number, $ money, b boolean, d date, dt date-time, bin binary.
+TableDef def(const QString &name, const QString &spec)
+{
+    TableDef t{name, {}};
+    const QStringList parts = spec.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &p : parts) {
+        const int colon = p.lastIndexOf(QLatin1Char(':'));
+        const QString col = p.left(colon);
+        const QString ty = p.mid(colon + 1);
+        ColType ct = ColType::Text;
+        if (ty == QLatin1String("a")) ct = ColType::AutoNumber;
+        else if (ty == QLatin1String("t")) ct = ColType::Text;
+        else if (ty == QLatin1String("m")) ct = ColType::Memo;
+        else if (ty == QLatin1String("i")) ct = ColType::Integer;
+        else if (ty == QLatin1String("n")) ct = ColType::Number;
+        else if (ty == QLatin1String("$")) ct = ColType::Money;
+        else if (ty == QLatin1String("b")) ct = ColType::Boolean;
+        else if (ty == QLatin1String("d")) ct = ColType::Date;
+        else if (ty == QLatin1String("dt")) ct = ColType::DateTime;
+        else if (ty == QLatin1String("bin")) ct = ColType::Binary;
+        else qFatal("bad column type in schema: %s", qPrintable(p));
+        t.columns.append({col, ct});
+    }
+    return t;
+}
+
+QString memberCopy() { return QStringLiteral(" 店号:t 会员编号:t 会员卡号:t 会员姓名:t "); }
+QString goodsCopy() { return QStringLiteral(" 商品编号:t 商品条形码:t 商品辅助条码:t 商品名称:t 商品属性:t 商品类型:t "); }
+
+QStringList buildRights()
+{
+    QStringList r;
+    const char *pairs[] = {"商品档案", "商品报损管理", "商品盘点管理", "分店调拨管理", "会员档案", "会员充值",
+                           "会员充次", "会员换卡管理", "会员积分送礼", "会员办卡押金处理", "会员注销管理",
+                           "进货及退货管理", "销售及退货管理", "会员事件提醒", "日常收支管理", "信息统计管理",
+                           "会员包月"};
+    for (const char *p : pairs) {
+        r << QString::fromUtf8(p) + QStringLiteral("_读写") << QString::fromUtf8(p) + QStringLiteral("_浏览");
+    }
+    r << QStringLiteral("操作权限设置") << QStringLiteral("管理员设置") << QStringLiteral("允许销售时指定单价")
+      << QStringLiteral("允许销售时指定赠送") << QStringLiteral("允许销售时指定折率") << QStringLiteral("查看进货价及利润")
+      << QStringLiteral("会员挂失及恢复管理") << QStringLiteral("系统数据维护") << QStringLiteral("查看操作日志信息")
+      << QStringLiteral("查看资金汇总信息") << QStringLiteral("排行榜信息查询") << QStringLiteral("销售分类打折设置")
+      << QStringLiteral("分店信息设置") << QStringLiteral("商品类型设置") << QStringLiteral("产地类型设置")
+      << QStringLiteral("货位设置") << QStringLiteral("供应商信息设置") << QStringLiteral("日常收支类型设置")
+      << QStringLiteral("证件类型设置") << QStringLiteral("会员级别设置") << QStringLiteral("会员单位类型设置")
+      << QStringLiteral("会员部门类型设置") << QStringLiteral("店铺信息设置") << QStringLiteral("系统参数设置");
+    return r;
+}
+
+QList<TableDef> buildTables()
+{
+    QList<TableDef> t;
+    QString rights = QStringLiteral("ID:a 类型名称:t");
+    for (const QString &r : rightColumns())
+        rights += QLatin1Char(' ') + r + QStringLiteral(":b");
+
+    t << def(QStringLiteral("系统参数"),
+             QStringLiteral("店铺编号:t 店铺名称:t 会员积分方式:i 会员积分_金额:n 会员积分_数量:i 会员是否允许欠款:b "
+                            "会员卡内的最高欠款额:n 启动显示库存报警信息:b 启动显示会员事件提醒:b 启动显示欠款会员信息:b "
+                            "启动储值卡会员余额不足提醒:b 余额提醒限值:n 启动显示会员生日提醒:b 会员生日提醒提前天数:i "
+                            "启动显示会员卡到期提醒:b 会员卡到期提醒提前天数:i 会员销售时打印小票:b 销售退货时打印小票:b "
+                            "会员充值时打印小票:b 小票打印份数:i 小票标题1:t 小票标题2:t 小票脚注1:t 小票脚注2:t 小票脚注3:t "
+                            "Pagesize:i 当前是否促销:b 促销打折方式:i 促销打折_全场打折率:n 促销打折_会员打折方式:i "
+                            "退货时退货价的依据:i 是否允许零库存销售:b 是否给会员介绍人积分:b 是否给会员介绍人积分_积分值:n "
+                            "是否每推荐会员一名一次性奖励积分:b 每推荐会员一名一次性奖励积分:n 储值卡积分规则:i "
+                            "储值卡会员是否享受按会员级别打折优惠:b 储值卡会员是否享受冲值增值优惠:b 计次卡会员是否享受冲次增次优惠:b "
+                            "会员积分剩余金额累计到下次积分:b 是否允许会员多级积分:b 联系电话:t 传真号码:t 邮编:t 所在地址:t 备注:m"))
+      << def(QStringLiteral("管理员档案"), QStringLiteral("ID:a 编号:t 姓名:t 密码:t 权限类型:t"))
+      << def(QStringLiteral("操作权限"), rights)
+      << def(QStringLiteral("操作日志"), QStringLiteral("ID:a 操作时间:dt 操作员:t 收银机:t 事件:m"))
+      << def(QStringLiteral("店面信息"), QStringLiteral("ID:a 编号:t 名称:t 地址:t 分店地址:t 联系人:t 联系电话:t 联系手机:t 传真号码:t 联系邮箱:t 备注:m"))
+      << def(QStringLiteral("收件邮箱"), QStringLiteral("ID:a 邮箱名称:t 邮箱地址:t"))
+      << def(QStringLiteral("邮箱设置"), QStringLiteral("发件电子邮箱:t 邮箱帐户名称:t 邮箱登录密码:t 邮件中采用的名称:t SMTP服务器:t 文本内容:m"))
+      << def(QStringLiteral("数据导入导出"), QStringLiteral("导出路径:t 最后一次导出操作员:t 最后一次导入操作员:t 最后一次导出时间:dt 最后一次导入时间:dt"))
+      // dictionaries
+      << def(QStringLiteral("商品类型"), QStringLiteral("ID:a 类型属性:t 类型名称:t"))
+      << def(QStringLiteral("产地类型"), QStringLiteral("ID:a 类型名称:t"))
+      << def(QStringLiteral("货位类型"), QStringLiteral("ID:a 类型名称:t"))
+      << def(QStringLiteral("供应商档案"), QStringLiteral("ID:a 名称:t 地址:t 联系人:t 联系电话:t 联系传真:t 联系手机:t 联系邮箱:t 备注:m"))
+      << def(QStringLiteral("销售分类打折信息"), QStringLiteral("ID:a 类型属性:t 类型名称:t 打折率:n"))
+      << def(QStringLiteral("会员级别"), QStringLiteral("ID:a 级别名称:t 积分区间(下限):i 积分区间(上限):i 折扣率:i"))
+      << def(QStringLiteral("证件类型"), QStringLiteral("ID:a 类型名称:t"))
+      << def(QStringLiteral("会员单位类型"), QStringLiteral("ID:a 类型名称:t"))
+      << def(QStringLiteral("会员部门类型"), QStringLiteral("ID:a 类型名称:t"))
+      << def(QStringLiteral("日常收支类型"), QStringLiteral("ID:a 类型名称:t"))
+      // members
+      << def(QStringLiteral("会员档案"),
+             QStringLiteral("ID:a 编号:t 卡号:t 姓名:t 店号:t 性别:t 出生日期:d 类型:t 级别:t 所在单位:t 所在部门:t "
+                            "有效证件:t 证件号码:t 联系电话:t 联系手机:t 联系邮箱:t 其它联系方式:t 住址:t 登记日期:d "
+                            "操作员:t 办卡押金:$ 卡内金额:$ 卡内次数:n 是否根据积分自动升级:b 是否有期限限制:b 到期日期:d "
+                            "介绍人编号:t 介绍人卡号:t 介绍人姓名:t 积分:n 积分余数:n 备注:m 状态:t 照片:t IMAGE:bin 密码:t "
+                            "购买数量:n 购买总额:$ 充值次数:n 充值总额:$ 充次次数:n 充次总额:$"))
+      << def(QStringLiteral("会员充值"), QStringLiteral("ID:a") + memberCopy() + QStringLiteral("操作员:t 备注:m 卡内余额:$ 充值金额:$ 赠送金额:$ 实充总额:$ 充值日期:d"))
+      << def(QStringLiteral("会员充次"), QStringLiteral("ID:a") + memberCopy() + QStringLiteral("操作员:t 备注:m 卡内余次:n 充次次数:n 赠送次数:n 实充次数:n 充次金额:$ 充次日期:d"))
+      << def(QStringLiteral("会员包月"), QStringLiteral("ID:a") + memberCopy() + QStringLiteral("操作员:t 有效范围:m 单月费用:$ 包月月数:i 总费用:$ 现金支付:$ 卡内支付:$ 找零金额:$ 开始日期:d 结束日期:d 登记日期:d 是否结束:b"))
+      << def(QStringLiteral("会员积分送礼信息"), QStringLiteral("ID:a") + memberCopy() + QStringLiteral("操作员:t 备注:m 原积分:n 减少积分:n 商品编号:t 商品条形码:t 商品辅助条码:t 商品名称:t 商品属性:t 商品价值:$ 操作日期:d"))
+      << def(QStringLiteral("会员办卡押金处理"), QStringLiteral("ID:a") + memberCopy() + QStringLiteral("操作员:t 备注:m 操作属性:t 金额:$ 处理日期:d"))
+      << def(QStringLiteral("会员注销信息"), QStringLiteral("ID:a") + memberCopy() + QStringLiteral("注销操作员:t 注销日期:d 返还办卡押金:$ 返还卡内余额:$ 是否恢复:b 恢复日期:d 恢复操作员:t 收取办卡押金:$ 收取充值金额:$"))
+      << def(QStringLiteral("会员换卡信息"), QStringLiteral("ID:a") + memberCopy() + QStringLiteral("操作员:t 备注:m 原卡号:t 新卡号:t 换卡日期:d"))
+      << def(QStringLiteral("会员事件提醒"),
+             QStringLiteral("ID:a 会员编号:t 会员卡号:t 会员姓名:t 编号:t 联系电话:t 联系手机:t 联系邮箱:t 其它联系方式:t 住址:t "
+                            "提醒内容:m 提醒状态:t 联系结果:t 提醒方式:t 提醒时间:d 星期一:b 星期二:b 星期三:b 星期四:b 星期五:b "
+                            "星期六:b 星期日:b 每月提醒日期:i 每年提醒月份:i 每年提醒日期:i 登记日期:d"))
+      // goods and stock
+      << def(QStringLiteral("商品档案"),
+             QStringLiteral("ID:a 编号:t 名称:t 条形码:t 辅助条码:t 拼音简码:t 属性:t 类型:t 产地:t 货位:t 供应商:t "
+                            "库存数量:n 库存下限:n 进货价:$ 零售价:$ 最低售价:$ 简介:m 是否参与积分:b 是否参与打折:b "
+                            "是否参与计次:b 登记日期:d 操作员:t 进货数量:n 进货总额:$ 销售数量:n 销售总额:$ 报损数量:n "
+                            "报损总额:$ 盘亏数量:n 盘亏总额:$ 盘盈数量:n 盘盈总额:$ 是否注销:b"))
+      << def(QStringLiteral("商品进货信息"), QStringLiteral("ID:a 店号:t 操作员:t") + goodsCopy() + QStringLiteral("单号:t 供应商:t 进货数:n 进货价:$ 进货总额:$ 进货日期:d"))
+      << def(QStringLiteral("商品退货信息"), QStringLiteral("ID:a 店号:t 操作员:t") + goodsCopy() + QStringLiteral("单号:t 供应商:t 退货数:n 退货价:$ 退货总额:$ 退货日期:d"))
+      << def(QStringLiteral("商品报损"), QStringLiteral("ID:a 店号:t 操作员:t") + goodsCopy() + QStringLiteral("报损数量:n 进货价:$ 损失金额:$ 报损日期:d"))
+      << def(QStringLiteral("商品盘点"), QStringLiteral("ID:a 店号:t 操作员:t") + goodsCopy() + QStringLiteral("电脑记录库存数量:n 实际盘点库存数量:n 进货价:$ 零售价:$ 盘盈数量:n 盘盈金额:$ 盘亏数量:n 盘亏金额:$ 盘点日期:d"))
+      // sales
+      << def(QStringLiteral("销售单"),
+             QStringLiteral("ID:a 单号:t 开单时间:dt 店号:t 操作员:t 付款方式:t 会员编号:t 会员卡号:t 会员姓名:t 会员类型:t "
+                            "原卡内金额:$ 原卡内次数:n 数量:n 扣计次总数:n 总金额:$ 原总金额:$ 折让金额:$ 整单打折率:n "
+                            "总利润:$ 应收金额:$ 现金支付:$ 卡内支付:$ 找零金额:$ 现卡内余额:$ 现卡内余次:n 备注:m"))
+      << def(QStringLiteral("销售单信息"), QStringLiteral("ID:a 销售单号:t 销售时间:dt") + goodsCopy() +
+                 QStringLiteral("数量:n 单价:$ 合计金额:$ 原零售价:$ 原合计金额:$ 打折率:n 折让金额:$ 进货单价:$ 合计利润:$ 扣计次数:n 是否赠送:b"))
+      << def(QStringLiteral("退货单"),
+             QStringLiteral("ID:a 单号:t 开单时间:dt 店号:t 操作员:t 付款方式:t 会员编号:t 会员卡号:t 会员姓名:t 会员类型:t "
+                            "原卡内金额:$ 数量:n 总金额:$ 总减少利润:$ 应退金额:$ 退付现金:$ 退回卡内:$ 现卡内余额:$ 备注:m"))
+      << def(QStringLiteral("退货单信息"), QStringLiteral("ID:a 退货单号:t 退货时间:dt") + goodsCopy() +
+                 QStringLiteral("数量:n 单价:$ 合计金额:$ 原零售价:$ 原合计金额:$ 进货单价:$ 减少利润:$"))
+      << def(QStringLiteral("销售挂单"),
+             QStringLiteral("ID:a 单号:t 挂单时间:dt 操作员:t 会员编号:t 会员卡号:t 会员姓名:t 会员类型:t 会员级别:t 卡内金额:$ "
+                            "卡内次数:n 累计积分:n 会员打折率:n 总数量:n 扣计次总数:n 总金额:$ 是否失效:b"))
+      << def(QStringLiteral("销售挂单信息"), QStringLiteral("ID:a 挂单单号:t") + goodsCopy() +
+                 QStringLiteral("数量:n 原单价:$ 单价:$ 打折率:n 折让金额:$ 原合计金额:$ 合计金额:$ 进货价:$ 最低售价:$ 利润:$ "
+                                "扣计次数:n 是否赠送:b 是否参与打折:b 是否参与积分:b 是否参与计次:b"))
+      << def(QStringLiteral("退货挂单"),
+             QStringLiteral("ID:a 单号:t 挂单时间:dt 操作员:t 会员编号:t 会员卡号:t 会员姓名:t 会员类型:t 会员级别:t 卡内金额:$ "
+                            "卡内次数:n 累计积分:n 会员打折率:n 总数量:n 总金额:$ 是否失效:b"))
+      << def(QStringLiteral("退货挂单信息"), QStringLiteral("ID:a 挂单单号:t") + goodsCopy() +
+                 QStringLiteral("数量:n 单价:$ 原零售价:$ 原合计金额:$ 合计金额:$ 进货价:$ 减少利润:$ 是否参与打折:b 是否参与积分:b 是否参与计次:b"))
+      // funds
+      << def(QStringLiteral("日常收支信息"), QStringLiteral("ID:a 店号:t 收支日期:d 收支类型:t 收支金额:$ 经手人:t 收支信息:m 登记日期:d 操作员:t"))
+      << def(QStringLiteral("信息统计"),
+             QStringLiteral("ID:a 统计名称:t 统计属性:t 统计店面:t 开始日期:d 结束日期:d "
+                            "(销售信息)销售总数:n (销售信息)销售总额:$ (销售信息)现金支付金额:$ (销售信息)卡内支付金额:$ "
+                            "(销售信息)扣计次次数:n (销售退货)退货总数:n (销售退货)退货总额:$ (销售退货)现金退还金额:$ "
+                            "(销售退货)卡内退还金额:$ (销售汇总)实售总数:n (销售汇总)实售总额:$ (销售汇总)现金实付金额:$ "
+                            "(销售汇总)卡内实付金额:$ (销售汇总)扣计次总次数:n (销售汇总)利润总额:$ (进货信息)进货总数:n "
+                            "(进货信息)进货总额:$ (进货信息)退货总数:n (进货信息)退货总额:$ (盘点信息)盘盈总数:n "
+                            "(盘点信息)盘盈总额:$ (盘点信息)盘亏总数:n (盘点信息)盘亏总额:$ (报损信息)损失总数:n "
+                            "(报损信息)损失总额:$ (会员信息)办卡数量:n (会员信息)办卡押金总额:$ (会员信息)销卡数量:n "
+                            "(会员信息)销卡退还总额:$ (会员信息)复卡数量:n (会员信息)复卡收取总额:$ (会员信息)充值总额:$ "
+                            "(会员信息)充次总额:$ (日常收支)日常收入:$ (日常收支)日常支出:$ (日常收支)汇总金额:$ "
+                            "合计金额:$ 合计现金总额:$ 合计卡付总额:$"))
+      // kept through initialization; no window uses it yet
+      << def(QStringLiteral("收款机"), QStringLiteral("ID:a 编号:t 名称:t 备注:m"));
+    return t;
+}
+
+QList<IndexDef> buildIndexes()
+{
+    auto ix = [](const char *t, std::initializer_list<const char *> cols) {
+        IndexDef d{QString::fromUtf8(t), {}};
+        for (const char *c : cols)
+            d.columns << QString::fromUtf8(c);
+        return d;
+    };
+    return {
+        ix("管理员档案", {"姓名"}),
+        ix("操作权限", {"类型名称"}),
+        ix("操作日志", {"操作时间"}),
+        ix("会员档案", {"编号"}), ix("会员档案", {"卡号"}), ix("会员档案", {"姓名"}),
+        ix("会员档案", {"类型", "级别"}), ix("会员档案", {"登记日期"}),
+        ix("会员充值", {"会员编号"}), ix("会员充值", {"充值日期"}),
+        ix("会员充次", {"会员编号"}), ix("会员充次", {"充次日期"}),
+        ix("会员包月", {"会员编号"}), ix("会员包月", {"登记日期"}),
+        ix("会员积分送礼信息", {"操作日期"}),
+        ix("会员办卡押金处理", {"处理日期"}),
+        ix("会员注销信息", {"注销日期"}),
+        ix("会员换卡信息", {"换卡日期"}),
+        ix("会员事件提醒", {"编号"}), ix("会员事件提醒", {"提醒时间"}),
+        ix("商品档案", {"编号"}), ix("商品档案", {"条形码"}), ix("商品档案", {"辅助条码"}),
+        ix("商品档案", {"拼音简码"}), ix("商品档案", {"名称"}),
+        ix("商品进货信息", {"单号"}), ix("商品进货信息", {"进货日期"}),
+        ix("商品退货信息", {"单号"}), ix("商品退货信息", {"退货日期"}),
+        ix("商品报损", {"报损日期"}),
+        ix("商品盘点", {"盘点日期"}),
+        ix("销售单", {"单号"}), ix("销售单", {"开单时间"}), ix("销售单", {"会员编号"}),
+        ix("销售单信息", {"销售单号"}), ix("销售单信息", {"销售时间"}), ix("销售单信息", {"商品编号"}),
+        ix("退货单", {"单号"}), ix("退货单", {"开单时间"}),
+        ix("退货单信息", {"退货单号"}), ix("退货单信息", {"退货时间"}),
+        ix("销售挂单", {"单号"}), ix("销售挂单信息", {"挂单单号"}),
+        ix("退货挂单", {"单号"}), ix("退货挂单信息", {"挂单单号"}),
+        ix("日常收支信息", {"收支日期"}),
+        ix("信息统计", {"开始日期"}),
+    };
+}
+
+QString indexName(const IndexDef &ix)
+{
+    return QStringLiteral("ix_") + ix.table + QLatin1Char('_') + ix.columns.join(QLatin1Char('_'));
+}
+
+} // namespace
+
+const QStringList &rightColumns()
+{
+    static const QStringList r = buildRights();
+    return r;
+}
+
+const QList<TableDef> &tables()
+{
+    static const QList<TableDef> t = buildTables();
+    return t;
+}
+
+const TableDef *table(const QString &name)
+{
+    for (const auto &t : tables())
+        if (t.name == name)
+            return &t;
+    return nullptr;
+}
+
+const QList<IndexDef> &indexes()
+{
+    static const QList<IndexDef> i = buildIndexes();
+    return i;
+}
+
+QString columnSql(const Dialect &d, ColType t)
+{
+    const bool lite = d.isSqlite();
+    switch (t) {
+    case ColType::AutoNumber: return lite ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT") : QStringLiteral("SERIAL PRIMARY KEY");
+    case ColType::Text: return lite ? QStringLiteral("TEXT") : QStringLiteral("VARCHAR(255)");
+    case ColType::Memo: return QStringLiteral("TEXT");
+    case ColType::Integer: return QStringLiteral("INTEGER");
+    case ColType::Number: return lite ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION");
+    case ColType::Money: return lite ? QStringLiteral("NUMERIC") : QStringLiteral("NUMERIC(18,2)");
+    case ColType::Boolean: return lite ? QStringLiteral("BOOLEAN") : QStringLiteral("BOOLEAN");
+    case ColType::Date: return lite ? QStringLiteral("DATE") : QStringLiteral("DATE");
+    case ColType::DateTime: return lite ? QStringLiteral("DATETIME") : QStringLiteral("TIMESTAMP(0)");
+    case ColType::Binary: return lite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA");
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString createTableSql(const Dialect &d, const TableDef &t)
+{
+    QStringList cols;
+    for (const auto &c : t.columns)
+        cols << Dialect::ident(c.name) + QLatin1Char(' ') + columnSql(d, c.type);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(Dialect::ident(t.name), cols.join(QStringLiteral(", ")));
+}
+
+int version(const Database &db)
+{
+    if (!db.tableExists(QStringLiteral("vt_schema")))
+        return 0;
+    return db.scalar(QStringLiteral("SELECT version FROM vt_schema")).toInt();
+}
+
+namespace {
+
+bool rowExists(Database &db, const QString &sql, const QVariantList &binds = {})
+{
+    return db.scalar(sql, binds).isValid();
+}
+
+} // namespace
+
+void seed(Database &db)
+{
+    const QString walkIn = kWalkInName;
+    if (!rowExists(db, QStringLiteral("SELECT ID FROM 会员级别 WHERE 级别名称=?"), {walkIn}))
+        db.run(QStringLiteral("INSERT INTO 会员级别 (级别名称,\"积分区间(下限)\",\"积分区间(上限)\",折扣率) VALUES (?,0,0,100)"), {walkIn});
+    if (!rowExists(db, QStringLiteral("SELECT ID FROM 会员档案 WHERE 类型=?"), {walkIn})) {
+        db.run(QStringLiteral("INSERT INTO 会员档案 (编号,卡号,姓名,店号,类型,级别,登记日期,操作员,办卡押金,卡内金额,卡内次数,"
+                              "是否根据积分自动升级,是否有期限限制,积分,积分余数,状态,购买数量,购买总额,充值次数,充值总额,充次次数,充次总额) "
+                              "VALUES ('00000','',?, '0001', ?, ?, ?, ?, 0,0,0,?,?,0,0,?,0,0,0,0,0,0)"),
+               {walkIn, walkIn, walkIn, dateText(QDate::currentDate()), kAdminName, false, false, QStringLiteral("生效中")});
+    }
+    if (!rowExists(db, QStringLiteral("SELECT 1 FROM 系统参数"))) {
+        db.run(QStringLiteral(
+                   "INSERT INTO 系统参数 (店铺编号,店铺名称,会员积分方式,会员积分_金额,会员积分_数量,会员是否允许欠款,会员卡内的最高欠款额,"
+                   "启动显示库存报警信息,启动显示会员事件提醒,启动显示欠款会员信息,启动储值卡会员余额不足提醒,余额提醒限值,"
+                   "启动显示会员生日提醒,会员生日提醒提前天数,启动显示会员卡到期提醒,会员卡到期提醒提前天数,会员销售时打印小票,"
+                   "销售退货时打印小票,会员充值时打印小票,小票打印份数,小票标题1,小票标题2,小票脚注1,小票脚注2,小票脚注3,Pagesize,"
+                   "当前是否促销,促销打折方式,促销打折_全场打折率,促销打折_会员打折方式,退货时退货价的依据,是否允许零库存销售,"
+                   "是否给会员介绍人积分,是否给会员介绍人积分_积分值,是否每推荐会员一名一次性奖励积分,每推荐会员一名一次性奖励积分,"
+                   "储值卡积分规则,储值卡会员是否享受按会员级别打折优惠,储值卡会员是否享受冲值增值优惠,计次卡会员是否享受冲次增次优惠,"
+                   "会员积分剩余金额累计到下次积分,是否允许会员多级积分,联系电话,传真号码,邮编,所在地址,备注) VALUES "
+                   "('0001','维拓会员店',0,1,1,?,0, ?,?,?,?,10, ?,7,?,7,?, ?,?,1,'欢迎光临','','谢谢惠顾','欢迎再次光临','',100,"
+                   "?,0,100,0,0,?, ?,10,?,0, 0,?,?,?, ?,?,'','','','','')"),
+               {false, false, false, false, false, false, false, true, true, true,
+                false, true, false, false, true, false, false, true, false});
+    }
+    if (!rowExists(db, QStringLiteral("SELECT ID FROM 操作权限"))) {
+        QStringList cols{QStringLiteral("类型名称")};
+        QStringList marks{QStringLiteral("?")};
+        QVariantList vals{kAdminRightsType};
+        for (const QString &r : rightColumns()) {
+            cols << r;
+            marks << QStringLiteral("?");
+            vals << true;
+        }
+        db.run(QStringLiteral("INSERT INTO 操作权限 (%1) VALUES (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), vals);
+    }
+    if (!rowExists(db, QStringLiteral("SELECT ID FROM 管理员档案"))) {
+        const QString type = db.scalar(QStringLiteral("SELECT 类型名称 FROM 操作权限 ORDER BY ID")).toString();
+        db.run(QStringLiteral("INSERT INTO 管理员档案 (编号,姓名,密码,权限类型) VALUES ('0001',?,NULL,?)"), {kAdminName, type});
+    }
+}
+
+void ensure(Database &db)
+{
+    const int have = version(db);
+    if (have > kCurrentVersion)
+        throw DbError(QStringLiteral("数据库版本(%1)高于本程序支持的版本(%2)，请升级程序").arg(have).arg(kCurrentVersion), QString());
+    Transaction tx(db);
+    const QStringList existing = db.tables();
+    auto exists = [&](const QString &n) { return existing.contains(n, Qt::CaseInsensitive); };
+    if (!exists(QStringLiteral("vt_schema"))) {
+        db.run(QStringLiteral("CREATE TABLE vt_schema (version INTEGER NOT NULL)"));
+        db.run(QStringLiteral("INSERT INTO vt_schema (version) VALUES (0)"));
+    }
+    const Dialect &d = db.dialect();
+    for (const auto &t : tables()) {
+        if (!exists(t.name)) {
+            db.run(createTableSql(d, t));
+            continue;
+        }
+        // Older databases gain the columns added since.
+        const QStringList cols = db.columns(t.name);
+        for (const auto &c : t.columns) {
+            if (!cols.contains(c.name, Qt::CaseInsensitive) && c.type != ColType::AutoNumber)
+                db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(Dialect::ident(t.name), Dialect::ident(c.name), columnSql(d, c.type)));
+        }
+    }
+    for (const auto &ix : indexes()) {
+        QStringList cols;
+        for (const QString &c : ix.columns)
+            cols << Dialect::ident(c);
+        db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                   .arg(Dialect::ident(indexName(ix)), Dialect::ident(ix.table), cols.join(QLatin1Char(','))));
+    }
+    seed(db);
+    db.run(QStringLiteral("UPDATE vt_schema SET version=?"), {kCurrentVersion});
+    tx.commit();
+}
+
+} // namespace schema
+} // namespace vt

@@ -1,0 +1,60 @@
+#include "framework/Schema.h"
+#include "support/TestDb.h"
+#include <QSqlRecord>
+#include <gtest/gtest.h>
+
+using namespace vt;
+
+class SchemaDb : public test::DbTest {};
+
+TEST_P(SchemaDb, FreshDatabaseHasEveryTableColumnAndSeedRow)
+{
+    for (const auto &t : schema::tables()) {
+        ASSERT_TRUE(db().tableExists(t.name)) << t.name.toStdString();
+        const QStringList cols = db().columns(t.name);
+        for (const auto &c : t.columns)
+            EXPECT_TRUE(cols.contains(c.name, Qt::CaseInsensitive)) << t.name.toStdString() << "." << c.name.toStdString();
+    }
+    EXPECT_EQ(schema::rightColumns().size(), 58);
+    EXPECT_EQ(schema::version(db()), schema::kCurrentVersion);
+
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 系统参数")).toInt(), 1);
+    // Every parameter column except the free texts holds a value.
+    QSqlQuery q = db().run(QStringLiteral("SELECT * FROM 系统参数"));
+    ASSERT_TRUE(q.next());
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        EXPECT_FALSE(rec.isNull(i)) << rec.fieldName(i).toStdString();
+
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 级别名称 FROM 会员级别")).toString(), schema::kWalkInName);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 姓名 FROM 会员档案 WHERE 类型=?"), {schema::kWalkInName}).toString(), schema::kWalkInName);
+    const QString type = db().scalar(QStringLiteral("SELECT 权限类型 FROM 管理员档案")).toString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 操作权限 WHERE 类型名称=? AND 管理员设置=? AND 系统参数设置=?"),
+                          {type, true, true}).toInt(), 1);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 密码 FROM 管理员档案")).isNull());
+}
+
+TEST_P(SchemaDb, EnsureIsIdempotentAndAddsMissingColumns)
+{
+    db().run(QStringLiteral("ALTER TABLE 收款机 DROP COLUMN 备注"));
+    db().run(QStringLiteral("UPDATE vt_schema SET version=0"));
+    schema::ensure(db());
+    EXPECT_TRUE(db().columnExists(QStringLiteral("收款机"), QStringLiteral("备注")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 管理员档案")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 会员级别")).toInt(), 1);
+}
+
+TEST_P(SchemaDb, TransactionRollsBackEverything)
+{
+    try {
+        Transaction tx(db());
+        db().run(QStringLiteral("INSERT INTO 产地类型 (类型名称) VALUES ('甲')"));
+        db().run(QStringLiteral("INSERT INTO 没有的表 (x) VALUES (1)"));
+        tx.commit();
+        FAIL();
+    } catch (const DbError &) {
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 产地类型")).toInt(), 0);
+}
+
+VT_INSTANTIATE_DB_TEST(SchemaDb);
