@@ -1,0 +1,50 @@
+#pragma once
+#include "framework/Database.h"
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace vt::bench {
+
+// Qt's SQL drivers are plugins and need an application object; main() makes one, and
+// this makes one for code that runs before main().
+void ensureApp();
+
+// Benchmarks keep their databases for the whole run. Whatever needs Qt to free it (open
+// connections, a PostgreSQL schema to drop) registers here; main() runs these after the
+// benchmarks, while Qt is still there (static destructors run too late for that).
+void atTeardown(std::function<void()> f);
+void runTeardown();
+
+// A SQLite database file on disk with the full schema and seed rows, in a temporary folder
+// removed when the object goes. Benchmarks build one once and keep it for the whole run.
+class BenchSqlite {
+public:
+    BenchSqlite();
+    ~BenchSqlite();
+    Database &db() { return *m_db; }
+    QString file() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<Database> m_db;
+};
+
+// A fresh schema on the PostgreSQL server named by VT_TEST_PG ("host=… port=… user=…
+// dbname=…"), with the full schema and seed rows; dropped when the object goes.
+// Only when pgConfigured() says a server is named.
+bool pgConfigured();
+class BenchPg {
+public:
+    BenchPg();
+    ~BenchPg();
+    Database &db() { return *m_db; }
+
+private:
+    ConnectionSettings m_admin;
+    QString m_schema;
+    std::unique_ptr<Database> m_db;
+};
+
+} // namespace vt::bench

@@ -1,0 +1,17 @@
+// main() of vt_bench: Qt's application object lives around the whole run, and the
+// benchmarks' databases are closed (and PostgreSQL schemas dropped) before it goes.
+#include "BenchDb.h"
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    QCoreApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    vt::bench::runTeardown();
+    return 0;
+}

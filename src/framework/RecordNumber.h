@@ -1,0 +1,40 @@
+#pragma once
+#include "Database.h"
+#include <QDateTime>
+#include <QString>
+#include <stdexcept>
+
+namespace vt {
+
+// NextRecordNumber could not give a number: the statement failed (message
+// 'SQL内容:"<statement>"参数有误'), or the highest number of the shape has no integer
+// counter. Callers leave the number field empty for the operator to type.
+class RecordNumberError : public std::runtime_error {
+public:
+    enum class Kind { Database, Conversion };
+    RecordNumberError(Kind kind, const QString &message, const QString &sql = QString());
+    Kind kind() const { return m_kind; }
+    QString message() const { return m_message; }
+    QString sql() const { return m_sql; }
+
+private:
+    Kind m_kind;
+    QString m_message;
+    QString m_sql;
+};
+
+// The part before the counter: trimmed prefix + the date part the pattern picks from now
+// (pattern compared trimmed and upper-cased; unknown patterns give no date part).
+QString RecordNumberStem(const QString &prefix, const QString &pattern, const QDateTime &now);
+
+// The next number of the shape prefix + date part + counter (left-padded with "0" to width,
+// longer counters stay whole), derived from the highest existing value of the column in
+// text order. There is no counter table: two callers at the same moment get the same number.
+// extraCondition is SQL text from the calling code (never user input); it is ANDed in
+// parentheses. Throws RecordNumberError.
+QString NextRecordNumber(const Database &db, const QString &table, const QString &column,
+                         const QString &start, int width, const QString &prefix, const QString &pattern,
+                         const QString &extraCondition = QString(),
+                         const QDateTime &now = QDateTime::currentDateTime());
+
+} // namespace vt
