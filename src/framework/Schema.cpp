@@ -265,8 +265,15 @@ QString columnSql(const Dialect &d, ColType t)
 QString createTableSql(const Dialect &d, const TableDef &t)
 {
     QStringList cols;
-    for (const auto &c : t.columns)
-        cols << Dialect::ident(c.name) + QLatin1Char(' ') + columnSql(d, c.type);
+    for (const auto &c : t.columns) {
+        QString col = Dialect::ident(c.name) + QLatin1Char(' ') + columnSql(d, c.type);
+        // Record numbers are compared in byte order (as SQLite does) so their plain
+        // index serves the numbering look-up whatever the server's locale.
+        if (d.isPostgres() && c.type == ColType::Text &&
+            (c.name == QLatin1String("编号") || c.name == QLatin1String("单号")))
+            col += QStringLiteral(" COLLATE \"C\"");
+        cols << col;
+    }
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(Dialect::ident(t.name), cols.join(QStringLiteral(", ")));
 }
 
