@@ -1,0 +1,487 @@
+#include "ExcelImport.h"
+#include "ExcelReader.h"
+#include "Money.h"
+#include "RecordNumber.h"
+#include "Schema.h"
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <cmath>
+#include <memory>
+#include <optional>
+
+namespace vt {
+
+namespace {
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+bool listHas(const QStringList &l, const QString &name)
+{
+    for (const QString &s : l)
+        if (sameName(s, name))
+            return true;
+    return false;
+}
+
+// Column types of a table: the schema's where it knows the table, else what Qt reports.
+QList<ColumnDef> tableColumns(const Database &db, const QString &table)
+{
+    QList<ColumnDef> out;
+    const QStringList names = db.columns(table);
+    const TableDef *def = schema::table(table);
+    QSqlRecord rec = db.handle().record(table);
+    if (rec.isEmpty())
+        rec = db.handle().record(table.toLower());
+    for (const QString &n : names) {
+        std::optional<ColType> t;
+        if (def)
+            for (const ColumnDef &c : def->columns)
+                if (sameName(c.name, n))
+                    t = c.type;
+        if (!t) {
+            switch (rec.field(n).metaType().id()) {
+            case QMetaType::Int:
+            case QMetaType::LongLong: t = ColType::Integer; break;
+            case QMetaType::Double: t = ColType::Number; break;
+            case QMetaType::Bool: t = ColType::Boolean; break;
+            case QMetaType::QDate: t = ColType::Date; break;
+            case QMetaType::QDateTime: t = ColType::DateTime; break;
+            case QMetaType::QByteArray: t = ColType::Binary; break;
+            default: t = ColType::Text; break;
+            }
+        }
+        out.append({n, *t});
+    }
+    return out;
+}
+
+QString typeWord(ColType t)
+{
+    switch (t) {
+    case ColType::Integer:
+    case ColType::AutoNumber: return QStringLiteral("整数");
+    case ColType::Number: return QStringLiteral("数字");
+    case ColType::Money: return QStringLiteral("金额");
+    case ColType::Boolean: return QStringLiteral("是否值(是/否)");
+    case ColType::Date: return QStringLiteral("日期");
+    case ColType::DateTime: return QStringLiteral("日期时间");
+    default: return QStringLiteral("内容");
+    }
+}
+
+std::optional<double> parseNumber(const QString &text)
+{
+    static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    const QString t = text.trimmed();
+    if (!re.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+QDateTime parseDateText(const QString &text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression re(
+        QStringLiteral("^(\\d{4})[-/.年](\\d{1,2})[-/.月](\\d{1,2})日?(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?$"));
+    const auto m = re.match(t);
+    if (m.hasMatch()) {
+        const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+        if (!d.isValid())
+            return {};
+        if (m.captured(4).isEmpty())
+            return QDateTime(d, QTime(0, 0));
+        const QTime tm(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+        return tm.isValid() ? QDateTime(d, tm) : QDateTime();
+    }
+    static const QRegularExpression compact(QStringLiteral("^(\\d{4})(\\d{2})(\\d{2})$"));
+    const auto c = compact.match(t);
+    if (c.hasMatch()) {
+        const QDate d(c.captured(1).toInt(), c.captured(2).toInt(), c.captured(3).toInt());
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+    // A day number typed or stored as text.
+    if (auto n = parseNumber(t))
+        return ExcelSerialToDateTime(*n);
+    return {};
+}
+
+// The bound value for one cell, or nullopt when the cell does not fit the column.
+std::optional<QVariant> convertCell(const ExcelCell &cell, ColType type)
+{
+    const bool empty = cell.isEmpty() || (cell.type == ExcelCell::Type::Text && cell.text.trimmed().isEmpty()
+                                          && type != ColType::Text && type != ColType::Memo);
+    switch (type) {
+    case ColType::Text:
+    case ColType::Memo:
+        return QVariant(cell.toText());
+    case ColType::Integer:
+    case ColType::AutoNumber: {
+        if (empty)
+            return QVariant(qint64(0));
+        double d = 0;
+        if (cell.type == ExcelCell::Type::Number || cell.type == ExcelCell::Type::Boolean) {
+            d = cell.number;
+        } else if (cell.type == ExcelCell::Type::Text) {
+            auto n = parseNumber(cell.text);
+            if (!n)
+                return std::nullopt;
+            d = *n;
+        } else {
+            return std::nullopt;
+        }
+        if (d != std::floor(d) || std::fabs(d) > 9e15)
+            return std::nullopt;
+        return QVariant(static_cast<qint64>(d));
+    }
+    case ColType::Number: {
+        if (empty)
+            return QVariant(0.0);
+        if (cell.type == ExcelCell::Type::Number || cell.type == ExcelCell::Type::Boolean)
+            return QVariant(cell.number);
+        if (cell.type == ExcelCell::Type::Text)
+            if (auto n = parseNumber(cell.text))
+                return QVariant(*n);
+        return std::nullopt;
+    }
+    case ColType::Money: {
+        if (empty)
+            return Money().toVariant();
+        if (cell.type == ExcelCell::Type::Number && std::fabs(cell.number) < 1e15)
+            return Money::fromDouble(cell.number).toVariant();
+        if (cell.type == ExcelCell::Type::Text)
+            if (auto m = Money::parse(cell.text))
+                return m->toVariant();
+        return std::nullopt;
+    }
+    case ColType::Boolean: {
+        if (empty)
+            return QVariant(false);
+        if (cell.type == ExcelCell::Type::Boolean)
+            return QVariant(cell.number != 0);
+        const QString t = cell.toText().trimmed().toLower();
+        if (t == QStringLiteral("是") || t == QLatin1String("true") || t == QLatin1String("1") || t == QLatin1String("yes")
+            || t == QLatin1String("y"))
+            return QVariant(true);
+        if (t == QStringLiteral("否") || t == QLatin1String("false") || t == QLatin1String("0") || t == QLatin1String("no")
+            || t == QLatin1String("n"))
+            return QVariant(false);
+        return std::nullopt;
+    }
+    case ColType::Date:
+    case ColType::DateTime: {
+        if (empty)
+            return QVariant();
+        QDateTime dt;
+        if (cell.type == ExcelCell::Type::Number)
+            dt = cell.isDate && cell.dateTime.isValid() ? cell.dateTime : ExcelSerialToDateTime(cell.number);
+        else if (cell.type == ExcelCell::Type::Text)
+            dt = parseDateText(cell.text);
+        if (!dt.isValid())
+            return std::nullopt;
+        return QVariant(type == ColType::Date ? dateText(dt.date()) : dateTimeText(dt));
+    }
+    case ColType::Binary:
+        break;
+    }
+    return std::nullopt;
+}
+
+struct Target {
+    int sheetColumn;
+    QString column;   // as the database spells it
+    ColType type;
+};
+
+ExcelImportResult failure(const QString &message)
+{
+    ExcelImportResult r;
+    r.message = message;
+    return r;
+}
+
+bool readHeader(ExcelWorkbook &wb, QStringList *headers)
+{
+    ExcelRow row;
+    if (!wb.nextRow(row))
+        return false;
+    for (const ExcelCell &c : row.cells)
+        headers->append(c.toText().trimmed());
+    return true;
+}
+
+} // namespace
+
+QStringList ExcelSheetNames(const QString &fileName, QString *message)
+{
+    auto wb = ExcelWorkbook::open(fileName);
+    if (!wb || wb->sheetNames().isEmpty()) {
+        if (message)
+            *message = importmsg::kUnreadable;
+        return {};
+    }
+    return wb->sheetNames();
+}
+
+QStringList ExcelSheetHeaders(const QString &fileName, const QString &sheet, QString *message)
+{
+    auto wb = ExcelWorkbook::open(fileName);
+    if (!wb) {
+        if (message)
+            *message = importmsg::kUnreadable;
+        return {};
+    }
+    QStringList headers;
+    if (!wb->openSheet(wb->sheetIndex(sheet))) {
+        if (message)
+            *message = importmsg::kNoSheet;
+        return {};
+    }
+    readHeader(*wb, &headers);
+    return headers;
+}
+
+QStringList ExcelImportableColumns(const Database &db, const ExcelImportSettings &settings)
+{
+    QStringList out;
+    for (const ColumnDef &c : tableColumns(db, settings.table))
+        if (c.type != ColType::AutoNumber && c.type != ColType::Binary && !listHas(settings.excludedFields, c.name))
+            out << c.name;
+    return out;
+}
+
+ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &settings, const ExcelImportRequest &request,
+                                  const ExcelProgress &progress)
+{
+    const QString table = settings.table.trimmed();
+    if (table.isEmpty())
+        return failure(importmsg::kNoTable);
+    if (!db.tableExists(table))
+        return failure(importmsg::kNoSuchTable.arg(table));
+
+    auto wb = ExcelWorkbook::open(request.fileName);
+    if (!wb)
+        return failure(importmsg::kUnreadable);
+    if (request.sheet.trimmed().isEmpty())
+        return failure(importmsg::kNoSheet);
+    const int sheet = wb->sheetIndex(request.sheet.trimmed());
+    if (sheet < 0 || !wb->openSheet(sheet))
+        return failure(importmsg::kNoSheet);
+
+    QStringList headers;
+    ExcelRow first;
+    if (!readHeader(*wb, &headers) || !wb->nextRow(first)) {
+        if (!wb->error().isEmpty())
+            return failure(importmsg::kUnreadable);
+        return failure(importmsg::kEmptySheet);
+    }
+
+    // Sheet columns → table columns.
+    const QList<ColumnDef> columns = tableColumns(db, table);
+    QList<Target> targets;
+    for (int i = 0; i < headers.size(); ++i) {
+        const QString h = headers.at(i);
+        if (h.isEmpty())
+            continue;
+        QString wanted = h;
+        for (auto it = request.columnMap.cbegin(); it != request.columnMap.cend(); ++it)
+            if (sameName(it.key(), h))
+                wanted = it.value();
+        if (wanted.trimmed().isEmpty() || listHas(settings.excludedFields, wanted))
+            continue;
+        for (const ColumnDef &c : columns) {
+            if (!sameName(c.name, wanted) || c.type == ColType::AutoNumber || c.type == ColType::Binary)
+                continue;
+            bool taken = false;
+            for (const Target &t : targets)
+                taken = taken || sameName(t.column, c.name);
+            if (!taken)
+                targets.append({i, c.name, c.type});
+        }
+    }
+    auto mapped = [&](const QString &name) {
+        for (int k = 0; k < targets.size(); ++k)
+            if (sameName(targets.at(k).column, name))
+                return k;
+        return -1;
+    };
+
+    for (const QString &f : settings.requiredFields)
+        if (!f.trimmed().isEmpty() && mapped(f) < 0)
+            return failure(importmsg::kMissingRequired.arg(table, f.trimmed()));
+    const QString numberColumn = settings.numberColumn.trimmed();
+    if (!numberColumn.isEmpty() && !db.columnExists(table, numberColumn))
+        return failure(importmsg::kNoNumberColumn.arg(numberColumn, table));
+
+    QList<int> keys;
+    if (request.mode != ExcelImportMode::AddAll) {
+        QStringList chosen;
+        for (const QString &k : request.keyFields)
+            if (!k.trimmed().isEmpty())
+                chosen << k.trimmed();
+        if (chosen.isEmpty())
+            return failure(importmsg::kNoKeys);
+        for (const QString &k : chosen) {
+            const int m = mapped(k);
+            if (m >= 0 && !keys.contains(m))
+                keys << m;
+        }
+        if (keys.isEmpty())
+            return failure(importmsg::kKeysNotInSheet);
+    }
+    if (targets.isEmpty())
+        return failure(importmsg::kNoCommonColumns.arg(table));
+    const int numberTarget = numberColumn.isEmpty() ? -1 : mapped(numberColumn);
+
+    // Statements, prepared once and bound per row.
+    const QString tableSql = Dialect::ident(table);
+    QStringList colSql, marks, sets;
+    for (const Target &t : targets) {
+        colSql << Dialect::ident(t.column);
+        marks << QStringLiteral("?");
+        sets << Dialect::ident(t.column) + QStringLiteral("=?");
+    }
+    const QString insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableSql, colSql.join(QLatin1Char(',')),
+                                                                                    marks.join(QLatin1Char(',')));
+    // A key without a value (an empty date) matches rows without one.
+    auto keyCondition = [&](const QVariantList &values) {
+        QStringList parts;
+        for (int k : keys)
+            parts << Dialect::ident(targets.at(k).column)
+                    + (values.at(k).isNull() ? QStringLiteral(" IS NULL") : QStringLiteral("=?"));
+        return parts.join(QStringLiteral(" AND "));
+    };
+    auto keyBinds = [&](const QVariantList &values) {
+        QVariantList b;
+        for (int k : keys)
+            if (!values.at(k).isNull())
+                b << values.at(k);
+        return b;
+    };
+    ExcelImportResult result;
+    const qint64 total = wb->rowCountHint() > 0 ? wb->rowCountHint() - 1 : -1;
+    int sheetRow = -1;
+    try {
+        Transaction tx(db);
+        // Declared after the transaction: statements end before it rolls back.
+        QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
+        auto statement = [&](const QString &sql) {
+            auto it = prepared.find(sql);
+            if (it != prepared.end())
+                return it.value();
+            auto q = std::make_shared<QSqlQuery>(db.query());
+            if (!q->prepare(sql))
+                throw DbError(q->lastError().text(), sql);
+            prepared.insert(sql, q);
+            return q;
+        };
+        auto exec = [&](const QString &sql, const QVariantList &binds) {
+            auto q = statement(sql);
+            for (int i = 0; i < binds.size(); ++i)
+                q->bindValue(i, binds.at(i));
+            if (!q->exec())
+                throw DbError(q->lastError().text(), sql);
+            return q;
+        };
+        ExcelRow row = first;
+        bool have = true;
+        while (have) {
+            sheetRow = row.index + 1;
+            ++result.rows;
+            QVariantList values;
+            bool anyValue = false;
+            for (const Target &t : targets) {
+                const ExcelCell cell = t.sheetColumn < row.cells.size() ? row.cells.at(t.sheetColumn) : ExcelCell();
+                anyValue = anyValue || !cell.isEmpty();
+                const auto v = convertCell(cell, t.type);
+                if (!v) {
+                    result.failedRow = sheetRow;
+                    result.failedColumn = t.column;
+                    result.message = importmsg::kBadFormat + QLatin1Char('\n')
+                        + importmsg::kBadCell.arg(sheetRow).arg(headers.at(t.sheetColumn), cell.toText(), typeWord(t.type));
+                    return result;   // the transaction rolls back
+                }
+                values << *v;
+            }
+            if (!anyValue) {
+                ++result.skipped;
+            } else {
+                if (numberTarget >= 0 && values.at(numberTarget).toString().trimmed().isEmpty()) {
+                    values[numberTarget] = NextRecordNumber(db, table, targets.at(numberTarget).column, settings.numberStart,
+                                                            settings.numberWidth, settings.numberPrefix,
+                                                            settings.numberPattern, QString(), request.now);
+                }
+                const QString cond = keys.isEmpty() ? QString() : keyCondition(values);
+                bool exists = false;
+                switch (request.mode) {
+                case ExcelImportMode::AddAll:
+                    exec(insertSql, values);
+                    ++result.inserted;
+                    break;
+                case ExcelImportMode::AddNew:
+                {
+                    auto q = exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(tableSql, cond), keyBinds(values));
+                    exists = q->next();
+                    q->finish();
+                }
+                    if (exists) {
+                        ++result.skipped;
+                    } else {
+                        exec(insertSql, values);
+                        ++result.inserted;
+                    }
+                    break;
+                case ExcelImportMode::UpdateExisting:
+                case ExcelImportMode::AddOrUpdate: {
+                    auto q = exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(tableSql, sets.join(QLatin1Char(',')), cond),
+                                  values + keyBinds(values));
+                    const int n = q->numRowsAffected();
+                    if (n > 0)
+                        result.updated += n;
+                    else if (request.mode == ExcelImportMode::AddOrUpdate) {
+                        exec(insertSql, values);
+                        ++result.inserted;
+                    } else {
+                        ++result.skipped;
+                    }
+                    break;
+                }
+                }
+            }
+            if (progress && (result.rows % 256) == 0 && !progress(result.rows, total))
+                return failure(importmsg::kCancelled);
+            have = wb->nextRow(row);
+        }
+        if (!wb->error().isEmpty())
+            return failure(importmsg::kUnreadable);
+        prepared.clear();
+        tx.commit();
+    } catch (const DbError &e) {
+        result.failedRow = sheetRow;
+        result.message = e.sql() == QLatin1String("BEGIN") || e.sql() == QLatin1String("COMMIT")
+            ? e.message()
+            : importmsg::kRowFailed.arg(sheetRow).arg(e.message());
+        return result;
+    } catch (const RecordNumberError &e) {
+        result.failedRow = sheetRow;
+        result.failedColumn = numberColumn;
+        result.message = importmsg::kRowFailed.arg(sheetRow).arg(e.message());
+        return result;
+    }
+    if (progress)
+        progress(result.rows, total);
+    result.ok = true;
+    result.message = importmsg::kDone;
+    return result;
+}
+
+} // namespace vt

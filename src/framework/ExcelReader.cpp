@@ -1,0 +1,892 @@
+#include "ExcelReader.h"
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMap>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <cstring>
+#include <freexl.h>
+#include <minizip/unzip.h>
+
+namespace vt {
+
+// ---- helpers
+
+QString ExcelCell::toText() const
+{
+    switch (type) {
+    case Type::Empty: return {};
+    case Type::Text:
+    case Type::Error: return text;
+    case Type::Boolean: return number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Type::Number:
+        if (isDate && dateTime.isValid()) {
+            if (dateTime.time() == QTime(0, 0))
+                return dateTime.date().toString(QStringLiteral("yyyy-MM-dd"));
+            return dateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        }
+        if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e15)
+            return QString::number(static_cast<qint64>(number));
+        return QString::number(number, 'g', 15);
+    }
+    return {};
+}
+
+QDateTime ExcelSerialToDateTime(double serial, bool date1904)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466.0)
+        return {};
+    qint64 days = static_cast<qint64>(std::floor(serial));
+    double frac = serial - double(days);
+    qint64 ms = std::llround(frac * 86400000.0);
+    if (ms >= 86400000) {
+        ms -= 86400000;
+        ++days;
+    }
+    QDate base;
+    if (date1904)
+        base = QDate(1904, 1, 1);
+    else if (days < 60)
+        base = QDate(1899, 12, 31); // before Excel's phantom 1900-02-29
+    else
+        base = QDate(1899, 12, 30);
+    return QDateTime(base.addDays(days), QTime(0, 0).addMSecs(int(ms)));
+}
+
+double ExcelDateTimeToSerial(const QDateTime &dt)
+{
+    const qint64 days = QDate(1899, 12, 30).daysTo(dt.date());
+    return double(days) + double(dt.time().msecsSinceStartOfDay()) / 86400000.0;
+}
+
+bool ExcelFormatIsDate(const QString &code)
+{
+    if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool inQuote = false;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('"')) {
+            inQuote = !inQuote;
+            continue;
+        }
+        if (inQuote)
+            continue;
+        if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            ++i; // escaped or padding character
+            continue;
+        }
+        if (c == QLatin1Char('[')) { // [Red], [$-804], but [h] [mm] [ss] are elapsed times
+            const int end = code.indexOf(QLatin1Char(']'), i);
+            if (end < 0)
+                return false;
+            const QString inner = code.mid(i + 1, end - i - 1).toLower();
+            if (!inner.isEmpty() && (inner.at(0) == QLatin1Char('h') || inner.at(0) == QLatin1Char('m') || inner.at(0) == QLatin1Char('s'))
+                && inner.count(inner.at(0)) == inner.size())
+                return true;
+            i = end;
+            continue;
+        }
+        if (c == QLatin1Char(';')) // only the first section decides
+            break;
+        switch (c.toLower().unicode()) {
+        case 'y': case 'm': case 'd': case 'h': case 's':
+            return true;
+        default: break;
+        }
+        // Chinese date formats: 年 月 日 时 分 秒
+        if (c == QChar(0x5E74) || c == QChar(0x6708) || c == QChar(0x65E5))
+            return true;
+    }
+    return false;
+}
+
+int ExcelColumnIndex(const QString &ref, int *row)
+{
+    int col = 0;
+    int i = 0;
+    for (; i < ref.size(); ++i) {
+        const QChar c = ref.at(i).toUpper();
+        if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
+            break;
+        col = col * 26 + (c.unicode() - 'A' + 1);
+    }
+    if (row)
+        *row = ref.mid(i).toInt() - 1;
+    return col - 1;
+}
+
+int ExcelWorkbook::sheetIndex(const QString &name) const
+{
+    const QStringList names = sheetNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+namespace {
+
+bool isBuiltinDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+QString builtinFormatCode(int id)
+{
+    switch (id) {
+    case 1: return QStringLiteral("0");
+    case 2: return QStringLiteral("0.00");
+    case 3: return QStringLiteral("#,##0");
+    case 4: return QStringLiteral("#,##0.00");
+    case 9: return QStringLiteral("0%");
+    case 10: return QStringLiteral("0.00%");
+    case 11: return QStringLiteral("0.00E+00");
+    case 14: return QStringLiteral("yyyy-mm-dd");
+    case 15: return QStringLiteral("d-mmm-yy");
+    case 16: return QStringLiteral("d-mmm");
+    case 17: return QStringLiteral("mmm-yy");
+    case 18: return QStringLiteral("h:mm AM/PM");
+    case 19: return QStringLiteral("h:mm:ss AM/PM");
+    case 20: return QStringLiteral("h:mm");
+    case 21: return QStringLiteral("h:mm:ss");
+    case 22: return QStringLiteral("yyyy-mm-dd hh:mm");
+    case 49: return QStringLiteral("@");
+    default: break;
+    }
+    if (isBuiltinDateFormat(id))
+        return QStringLiteral("yyyy-mm-dd");
+    return {};
+}
+
+// ---- zip access through minizip
+
+class Zip {
+public:
+    explicit Zip(const QString &file) { m_zip = unzOpen64(QFile::encodeName(file).constData()); }
+    ~Zip()
+    {
+        if (m_zip) {
+            if (m_entryOpen)
+                unzCloseCurrentFile(m_zip);
+            unzClose(m_zip);
+        }
+    }
+    Zip(const Zip &) = delete;
+    Zip &operator=(const Zip &) = delete;
+    bool isOpen() const { return m_zip != nullptr; }
+
+    bool openEntry(const QString &name)
+    {
+        closeEntry();
+        if (unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
+            return false;
+        if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+            return false;
+        m_entryOpen = true;
+        return true;
+    }
+    // Bytes read, 0 at the end, -1 on a damaged entry.
+    int read(char *buf, int size) { return m_entryOpen ? unzReadCurrentFile(m_zip, buf, unsigned(size)) : -1; }
+    void closeEntry()
+    {
+        if (m_entryOpen)
+            unzCloseCurrentFile(m_zip);
+        m_entryOpen = false;
+    }
+    bool readAll(const QString &name, QByteArray *out)
+    {
+        if (!openEntry(name))
+            return false;
+        out->clear();
+        char buf[65536];
+        for (;;) {
+            const int n = read(buf, sizeof buf);
+            if (n < 0) {
+                closeEntry();
+                return false;
+            }
+            if (n == 0)
+                break;
+            out->append(buf, n);
+        }
+        closeEntry();
+        return true;
+    }
+
+private:
+    unzFile m_zip = nullptr;
+    bool m_entryOpen = false;
+};
+
+QString resolvePart(const QString &base, const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    QStringList parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (p == QLatin1String(".."))
+            parts.removeLast();
+        else if (p != QLatin1String("."))
+            parts << p;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+QMap<QString, QPair<QString, QString>> readRels(Zip &zip, const QString &relsPart, const QString &baseDir)
+{
+    // id → (type, part)
+    QMap<QString, QPair<QString, QString>> out;
+    QByteArray data;
+    if (!zip.readAll(relsPart, &data))
+        return out;
+    QXmlStreamReader x(data);
+    while (!x.atEnd()) {
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("Relationship")) {
+            const auto a = x.attributes();
+            QString target = a.value(QLatin1String("Target")).toString();
+            if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
+                continue;
+            out.insert(a.value(QLatin1String("Id")).toString(),
+                       {a.value(QLatin1String("Type")).toString(), resolvePart(baseDir, target)});
+        }
+    }
+    return out;
+}
+
+// ---- .xlsx
+
+class XlsxWorkbook : public ExcelWorkbook {
+public:
+    explicit XlsxWorkbook(const QString &file) : m_zip(file) {}
+
+    bool load(QString *error)
+    {
+        if (!m_zip.isOpen())
+            return fail(error, QStringLiteral("not a zip file"));
+        QString workbookPart = QStringLiteral("xl/workbook.xml");
+        for (const auto &r : readRels(m_zip, QStringLiteral("_rels/.rels"), QString()))
+            if (r.first.endsWith(QLatin1String("/officeDocument")))
+                workbookPart = r.second;
+        const QString dir = workbookPart.section(QLatin1Char('/'), 0, -2);
+        const QString relsPart = (dir.isEmpty() ? QString() : dir + QLatin1Char('/')) + QStringLiteral("_rels/")
+            + workbookPart.section(QLatin1Char('/'), -1) + QStringLiteral(".rels");
+        const auto rels = readRels(m_zip, relsPart, dir);
+
+        QByteArray data;
+        if (!m_zip.readAll(workbookPart, &data))
+            return fail(error, QStringLiteral("no workbook part"));
+        QXmlStreamReader x(data);
+        while (!x.atEnd()) {
+            if (x.readNext() != QXmlStreamReader::StartElement)
+                continue;
+            if (x.name() == QLatin1String("workbookPr")) {
+                const auto v = x.attributes().value(QLatin1String("date1904"));
+                m_date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+            } else if (x.name() == QLatin1String("sheet")) {
+                QString id;
+                for (const auto &a : x.attributes())
+                    if (a.name() == QLatin1String("id"))
+                        id = a.value().toString();
+                const auto rel = rels.value(id);
+                if (!rel.first.endsWith(QLatin1String("/worksheet")))
+                    continue; // chart sheets hold no cells
+                m_names << x.attributes().value(QLatin1String("name")).toString();
+                m_parts << rel.second;
+            }
+        }
+        if (x.hasError())
+            return fail(error, x.errorString());
+        for (const auto &r : rels) {
+            if (r.first.endsWith(QLatin1String("/sharedStrings")))
+                loadSharedStrings(r.second);
+            else if (r.first.endsWith(QLatin1String("/styles")))
+                loadStyles(r.second);
+        }
+        if (!m_error.isEmpty())
+            return fail(error, m_error);
+        return true;
+    }
+
+    QStringList sheetNames() const override { return m_names; }
+
+    bool openSheet(int index, QString *error) override
+    {
+        m_error.clear();
+        m_rowHint = -1;
+        m_lastRow = -1;
+        m_xml.clear();
+        m_atEnd = false;
+        if (index < 0 || index >= m_parts.size() || !m_zip.openEntry(m_parts.at(index)))
+            return fail(error, QStringLiteral("sheet not found"));
+        return true;
+    }
+
+    qint64 rowCountHint() const override { return m_rowHint; }
+
+    bool nextRow(ExcelRow &row) override
+    {
+        row.cells.clear();
+        row.index = -1;
+        if (m_atEnd)
+            return false;
+        bool inRow = false;
+        for (;;) {
+            const auto tok = m_xml.readNext();
+            if (tok == QXmlStreamReader::Invalid) {
+                if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+                    char buf[65536];
+                    const int n = m_zip.read(buf, sizeof buf);
+                    if (n > 0) {
+                        m_xml.addData(QByteArray(buf, n));
+                        continue;
+                    }
+                    if (n < 0)
+                        m_error = QStringLiteral("damaged sheet data");
+                } else {
+                    m_error = m_xml.errorString();
+                }
+                m_atEnd = true;
+                m_zip.closeEntry();
+                return false;
+            }
+            if (tok == QXmlStreamReader::EndDocument) {
+                m_atEnd = true;
+                m_zip.closeEntry();
+                return false;
+            }
+            if (tok == QXmlStreamReader::StartElement) {
+                const auto n = m_xml.name();
+                if (n == QLatin1String("row")) {
+                    inRow = true;
+                    const auto r = m_xml.attributes().value(QLatin1String("r"));
+                    row.index = r.isEmpty() ? m_lastRow + 1 : r.toInt() - 1;
+                    m_lastRow = row.index;
+                    m_nextCol = 0;
+                } else if (n == QLatin1String("c") && inRow) {
+                    const auto a = m_xml.attributes();
+                    const auto ref = a.value(QLatin1String("r"));
+                    m_col = ref.isEmpty() ? m_nextCol : ExcelColumnIndex(ref.toString());
+                    m_nextCol = m_col + 1;
+                    m_type = a.value(QLatin1String("t")).toString();
+                    m_style = a.value(QLatin1String("s")).toInt();
+                    m_v.clear();
+                    m_t.clear();
+                } else if (n == QLatin1String("v")) {
+                    m_inV = true;
+                } else if (n == QLatin1String("t")) {
+                    m_inT = true;
+                } else if (n == QLatin1String("rPh")) {
+                    m_inPh = true;
+                } else if (n == QLatin1String("dimension")) {
+                    const QString ref = m_xml.attributes().value(QLatin1String("ref")).toString();
+                    int last = -1;
+                    ExcelColumnIndex(ref.section(QLatin1Char(':'), -1), &last);
+                    m_rowHint = last >= 0 ? last + 1 : -1;
+                }
+            } else if (tok == QXmlStreamReader::Characters) {
+                if (m_inV)
+                    m_v += m_xml.text();
+                else if (m_inT && !m_inPh)
+                    m_t += m_xml.text();
+            } else if (tok == QXmlStreamReader::EndElement) {
+                const auto n = m_xml.name();
+                if (n == QLatin1String("v")) {
+                    m_inV = false;
+                } else if (n == QLatin1String("t")) {
+                    m_inT = false;
+                } else if (n == QLatin1String("rPh")) {
+                    m_inPh = false;
+                } else if (n == QLatin1String("c") && inRow) {
+                    ExcelCell cell = makeCell();
+                    if (cell.type != ExcelCell::Type::Empty && m_col >= 0 && m_col < 16384) {
+                        while (row.cells.size() <= m_col)
+                            row.cells.append(ExcelCell());
+                        row.cells[m_col] = cell;
+                    }
+                } else if (n == QLatin1String("row")) {
+                    inRow = false;
+                    if (!row.cells.isEmpty())
+                        return true;
+                }
+            }
+        }
+    }
+
+private:
+    bool fail(QString *error, const QString &text)
+    {
+        m_error = text;
+        if (error)
+            *error = text;
+        return false;
+    }
+
+    ExcelCell makeCell() const
+    {
+        ExcelCell c;
+        if (m_type == QLatin1String("s")) {
+            bool ok = false;
+            const int i = m_v.trimmed().toInt(&ok);
+            c.type = ExcelCell::Type::Text;
+            c.text = ok && i >= 0 && i < m_strings.size() ? m_strings.at(i) : QString();
+        } else if (m_type == QLatin1String("inlineStr")) {
+            c.type = ExcelCell::Type::Text;
+            c.text = m_t;
+        } else if (m_type == QLatin1String("str")) {
+            c.type = ExcelCell::Type::Text;
+            c.text = m_v;
+        } else if (m_type == QLatin1String("b")) {
+            if (m_v.isEmpty())
+                return c;
+            c.type = ExcelCell::Type::Boolean;
+            c.number = m_v.trimmed() == QLatin1String("1") ? 1 : 0;
+        } else if (m_type == QLatin1String("e")) {
+            c.type = ExcelCell::Type::Error;
+            c.text = m_v;
+        } else if (m_type == QLatin1String("d")) {
+            c.type = ExcelCell::Type::Number;
+            c.dateTime = QDateTime::fromString(m_v.trimmed(), Qt::ISODate);
+            c.isDate = c.dateTime.isValid();
+            c.number = c.isDate ? ExcelDateTimeToSerial(c.dateTime) : 0;
+            c.format = m_formats.value(m_style);
+        } else {
+            if (m_v.isEmpty())
+                return c;
+            bool ok = false;
+            c.number = m_v.trimmed().toDouble(&ok);
+            if (!ok) {
+                c.type = ExcelCell::Type::Text;
+                c.text = m_v;
+                return c;
+            }
+            c.type = ExcelCell::Type::Number;
+            c.format = m_formats.value(m_style);
+            if (m_dateStyles.value(m_style)) {
+                c.dateTime = ExcelSerialToDateTime(c.number, m_date1904);
+                c.isDate = c.dateTime.isValid();
+            }
+        }
+        return c;
+    }
+
+    void loadSharedStrings(const QString &part)
+    {
+        if (!m_zip.openEntry(part))
+            return;
+        QXmlStreamReader x;
+        bool inT = false, inPh = false;
+        QString cur;
+        char buf[65536];
+        for (;;) {
+            const auto tok = x.readNext();
+            if (tok == QXmlStreamReader::Invalid) {
+                if (x.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+                    const int n = m_zip.read(buf, sizeof buf);
+                    if (n > 0) {
+                        x.addData(QByteArray(buf, n));
+                        continue;
+                    }
+                }
+                if (x.error() != QXmlStreamReader::PrematureEndOfDocumentError || !m_strings.isEmpty() || x.lineNumber() > 1)
+                    if (x.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                        m_error = x.errorString();
+                break;
+            }
+            if (tok == QXmlStreamReader::EndDocument)
+                break;
+            if (tok == QXmlStreamReader::StartElement) {
+                if (x.name() == QLatin1String("si"))
+                    cur.clear();
+                else if (x.name() == QLatin1String("t"))
+                    inT = true;
+                else if (x.name() == QLatin1String("rPh"))
+                    inPh = true;
+            } else if (tok == QXmlStreamReader::Characters) {
+                if (inT && !inPh)
+                    cur += x.text();
+            } else if (tok == QXmlStreamReader::EndElement) {
+                if (x.name() == QLatin1String("si"))
+                    m_strings << cur;
+                else if (x.name() == QLatin1String("t"))
+                    inT = false;
+                else if (x.name() == QLatin1String("rPh"))
+                    inPh = false;
+            }
+        }
+        m_zip.closeEntry();
+    }
+
+    void loadStyles(const QString &part)
+    {
+        QByteArray data;
+        if (!m_zip.readAll(part, &data))
+            return;
+        QHash<int, QString> codes;
+        QXmlStreamReader x(data);
+        bool inCellXfs = false;
+        while (!x.atEnd()) {
+            const auto tok = x.readNext();
+            if (tok == QXmlStreamReader::StartElement) {
+                if (x.name() == QLatin1String("numFmt")) {
+                    codes.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                 x.attributes().value(QLatin1String("formatCode")).toString());
+                } else if (x.name() == QLatin1String("cellXfs")) {
+                    inCellXfs = true;
+                } else if (x.name() == QLatin1String("xf") && inCellXfs) {
+                    const int id = x.attributes().value(QLatin1String("numFmtId")).toInt();
+                    const QString code = codes.contains(id) ? codes.value(id) : builtinFormatCode(id);
+                    const int index = m_formats.size();
+                    m_formats.insert(index, code);
+                    m_dateStyles.insert(index, codes.contains(id) ? ExcelFormatIsDate(code) : isBuiltinDateFormat(id));
+                }
+            } else if (tok == QXmlStreamReader::EndElement && x.name() == QLatin1String("cellXfs")) {
+                inCellXfs = false;
+            }
+        }
+    }
+
+    Zip m_zip;
+    QStringList m_names;
+    QStringList m_parts;
+    QStringList m_strings;
+    QHash<int, QString> m_formats;
+    QHash<int, bool> m_dateStyles;
+    bool m_date1904 = false;
+
+    QXmlStreamReader m_xml;
+    bool m_atEnd = true;
+    qint64 m_rowHint = -1;
+    int m_lastRow = -1;
+    int m_nextCol = 0;
+    int m_col = 0;
+    QString m_type;
+    int m_style = 0;
+    QString m_v;
+    QString m_t;
+    bool m_inV = false;
+    bool m_inT = false;
+    bool m_inPh = false;
+};
+
+// ---- sheets read whole (.xls): rows kept in order
+
+class MemoryWorkbook : public ExcelWorkbook {
+public:
+    QStringList sheetNames() const override { return m_names; }
+    qint64 rowCountHint() const override { return m_rows.isEmpty() ? 0 : m_rows.lastKey() + 1; }
+    bool nextRow(ExcelRow &row) override
+    {
+        if (m_it == m_rows.cend())
+            return false;
+        row.index = m_it.key();
+        row.cells.clear();
+        for (auto c = m_it->cbegin(); c != m_it->cend(); ++c) {
+            while (row.cells.size() <= c.key())
+                row.cells.append(ExcelCell());
+            row.cells[c.key()] = c.value();
+        }
+        ++m_it;
+        return true;
+    }
+
+protected:
+    void put(int r, int c, const ExcelCell &cell)
+    {
+        if (cell.type != ExcelCell::Type::Empty && r >= 0 && c >= 0)
+            m_rows[r][c] = cell;
+    }
+    void rewind() { m_it = m_rows.cbegin(); }
+
+    QStringList m_names;
+    QMap<int, QMap<int, ExcelCell>> m_rows;
+    QMap<int, QMap<int, ExcelCell>>::const_iterator m_it;
+};
+
+// .xls in a compound document, through FreeXL.
+class XlsWorkbook : public MemoryWorkbook {
+public:
+    ~XlsWorkbook() override
+    {
+        if (m_handle)
+            freexl_close(m_handle);
+    }
+    bool load(const QString &file, QString *error)
+    {
+        const int rc = freexl_open(QFile::encodeName(file).constData(), &m_handle);
+        if (rc != FREEXL_OK) {
+            if (error)
+                *error = QStringLiteral("FreeXL error %1").arg(rc);
+            return false;
+        }
+        unsigned int count = 0;
+        freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count);
+        for (unsigned int i = 0; i < count; ++i) {
+            const char *name = nullptr;
+            if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name) == FREEXL_OK && name)
+                m_names << QString::fromUtf8(name);
+            else
+                m_names << QStringLiteral("Sheet%1").arg(i + 1);
+        }
+        return true;
+    }
+    bool openSheet(int index, QString *error) override
+    {
+        m_rows.clear();
+        m_error.clear();
+        if (index < 0 || index >= m_names.size()
+            || freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK) {
+            m_error = QStringLiteral("sheet not found");
+            if (error)
+                *error = m_error;
+            rewind();
+            return false;
+        }
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        freexl_worksheet_dimensions(m_handle, &rows, &cols);
+        for (unsigned int r = 0; r <= rows; ++r) {
+            for (unsigned int c = 0; c <= cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(m_handle, r, static_cast<unsigned short>(c), &v) != FREEXL_OK)
+                    continue;
+                ExcelCell cell;
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    cell.type = ExcelCell::Type::Number;
+                    cell.number = v.value.int_value;
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.type = ExcelCell::Type::Number;
+                    cell.number = v.value.double_value;
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_TIME:
+                    cell.type = ExcelCell::Type::Text;
+                    cell.text = QString::fromUtf8(v.value.text_value);
+                    break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME: {
+                    const QString t = QString::fromUtf8(v.value.text_value);
+                    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                    if (!dt.isValid())
+                        dt = QDateTime(QDate::fromString(t, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+                    if (dt.isValid()) {
+                        cell.type = ExcelCell::Type::Number;
+                        cell.isDate = true;
+                        cell.dateTime = dt;
+                        cell.number = ExcelDateTimeToSerial(dt);
+                        cell.format = v.type == FREEXL_CELL_DATE ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("yyyy-mm-dd hh:mm:ss");
+                    } else {
+                        cell.type = ExcelCell::Type::Text;
+                        cell.text = t;
+                    }
+                    break;
+                }
+                default:
+                    break;
+                }
+                put(int(r), int(c), cell);
+            }
+        }
+        rewind();
+        return true;
+    }
+
+private:
+    const void *m_handle = nullptr;
+};
+
+// A bare worksheet record stream (no compound document), as our own .xls export and old
+// programs write it: BIFF2 to BIFF4 style cell records.
+class BiffStreamWorkbook : public MemoryWorkbook {
+public:
+    bool load(const QString &file, QString *error)
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = f.errorString();
+            return false;
+        }
+        m_data = f.readAll();
+        m_names << QFileInfo(file).completeBaseName();
+        return true;
+    }
+    bool openSheet(int index, QString *error) override
+    {
+        m_rows.clear();
+        m_error.clear();
+        if (index != 0) {
+            m_error = QStringLiteral("sheet not found");
+            if (error)
+                *error = m_error;
+            rewind();
+            return false;
+        }
+        parse();
+        rewind();
+        if (!m_error.isEmpty() && error)
+            *error = m_error;
+        return m_error.isEmpty();
+    }
+
+private:
+    static quint16 u16(const char *p) { return quint16(quint8(p[0]) | (quint8(p[1]) << 8)); }
+    static quint32 u32(const char *p) { return quint32(u16(p)) | (quint32(u16(p + 2)) << 16); }
+    static double f64(const char *p)
+    {
+        double d;
+        quint64 bits = quint64(u32(p)) | (quint64(u32(p + 4)) << 32);
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+    static double rk(quint32 v)
+    {
+        double d;
+        if (v & 2) {
+            d = double(qint32(v) >> 2);
+        } else {
+            const quint64 bits = quint64(v & 0xFFFFFFFCu) << 32;
+            std::memcpy(&d, &bits, sizeof d);
+        }
+        return (v & 1) ? d / 100.0 : d;
+    }
+
+    void parse()
+    {
+        QStringDecoder decoder("GBK");
+        const char *p = m_data.constData();
+        const qsizetype size = m_data.size();
+        qsizetype pos = 0;
+        while (pos + 4 <= size) {
+            const quint16 id = u16(p + pos);
+            const quint16 len = u16(p + pos + 2);
+            const char *d = p + pos + 4;
+            if (pos + 4 + len > size) {
+                m_error = QStringLiteral("truncated record");
+                return;
+            }
+            pos += 4 + len;
+            ExcelCell cell;
+            switch (id) {
+            case 0x0042: // CODEPAGE
+                if (len >= 2) {
+                    const quint16 cp = u16(d);
+                    if (cp == 1200)
+                        decoder = QStringDecoder(QStringDecoder::Utf16LE);
+                    else if (cp != 936 && cp != 0x8000 && cp != 367) {
+                        QStringDecoder other(QStringLiteral("windows-%1").arg(cp).toLatin1().constData());
+                        if (other.isValid())
+                            decoder = std::move(other);
+                    }
+                }
+                break;
+            case 0x0204: // LABEL
+                if (len >= 8) {
+                    const int n = qMin<int>(u16(d + 6), len - 8);
+                    cell.type = ExcelCell::Type::Text;
+                    cell.text = decoder.decode(QByteArrayView(d + 8, n));
+                    put(u16(d), u16(d + 2), cell);
+                }
+                break;
+            case 0x0004: // BIFF2 LABEL
+                if (len >= 8) {
+                    const int n = qMin<int>(quint8(d[7]), len - 8);
+                    cell.type = ExcelCell::Type::Text;
+                    cell.text = decoder.decode(QByteArrayView(d + 8, n));
+                    put(u16(d), u16(d + 2), cell);
+                }
+                break;
+            case 0x0203: // NUMBER
+                if (len >= 14) {
+                    cell.type = ExcelCell::Type::Number;
+                    cell.number = f64(d + 6);
+                    put(u16(d), u16(d + 2), cell);
+                }
+                break;
+            case 0x0003: // BIFF2 NUMBER
+                if (len >= 15) {
+                    cell.type = ExcelCell::Type::Number;
+                    cell.number = f64(d + 7);
+                    put(u16(d), u16(d + 2), cell);
+                }
+                break;
+            case 0x027E: // RK
+                if (len >= 10) {
+                    cell.type = ExcelCell::Type::Number;
+                    cell.number = rk(u32(d + 6));
+                    put(u16(d), u16(d + 2), cell);
+                }
+                break;
+            case 0x0002: // BIFF2 INTEGER
+                if (len >= 9) {
+                    cell.type = ExcelCell::Type::Number;
+                    cell.number = u16(d + 7);
+                    put(u16(d), u16(d + 2), cell);
+                }
+                break;
+            case 0x0205: // BOOLERR
+            case 0x0005:
+                if (len >= (id == 0x0205 ? 8 : 9)) {
+                    const int off = id == 0x0205 ? 6 : 7;
+                    if (d[off + 1] == 0) {
+                        cell.type = ExcelCell::Type::Boolean;
+                        cell.number = d[off] ? 1 : 0;
+                    } else {
+                        cell.type = ExcelCell::Type::Error;
+                        cell.text = QStringLiteral("#ERROR");
+                    }
+                    put(u16(d), u16(d + 2), cell);
+                }
+                break;
+            case 0x000A: // EOF
+                return;
+            default:
+                break;
+            }
+        }
+    }
+
+    QByteArray m_data;
+};
+
+} // namespace
+
+std::unique_ptr<ExcelWorkbook> ExcelWorkbook::open(const QString &fileName, QString *error)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return nullptr;
+    }
+    const QByteArray head = f.read(8);
+    f.close();
+    if (head.startsWith("PK\x03\x04")) {
+        auto wb = std::make_unique<XlsxWorkbook>(fileName);
+        if (wb->load(error))
+            return wb;
+        return nullptr;
+    }
+    if (head.startsWith("\xD0\xCF\x11\xE0")) {
+        auto wb = std::make_unique<XlsWorkbook>();
+        if (wb->load(fileName, error))
+            return wb;
+        return nullptr;
+    }
+    if (head.size() >= 4 && quint8(head.at(0)) == 0x09 && (quint8(head.at(1)) <= 0x08) && quint8(head.at(1)) % 2 == 0) {
+        auto wb = std::make_unique<BiffStreamWorkbook>();
+        if (wb->load(fileName, error))
+            return wb;
+        return nullptr;
+    }
+    if (error)
+        *error = QStringLiteral("unknown file format");
+    return nullptr;
+}
+
+} // namespace vt
