@@ -489,10 +489,10 @@ private:
                         x.addData(QByteArray(buf, n));
                         continue;
                     }
+                    m_error = QStringLiteral("damaged shared strings");
+                } else {
+                    m_error = x.errorString();
                 }
-                if (x.error() != QXmlStreamReader::PrematureEndOfDocumentError || !m_strings.isEmpty() || x.lineNumber() > 1)
-                    if (x.error() != QXmlStreamReader::PrematureEndOfDocumentError)
-                        m_error = x.errorString();
                 break;
             }
             if (tok == QXmlStreamReader::EndDocument)
@@ -616,7 +616,8 @@ public:
     bool load(const QString &file, QString *error)
     {
         const int rc = freexl_open(QFile::encodeName(file).constData(), &m_handle);
-        if (rc != FREEXL_OK) {
+        // Some workbooks FreeXL cannot parse come back as success without a handle.
+        if (rc != FREEXL_OK || !m_handle) {
             if (error)
                 *error = QStringLiteral("FreeXL error %1").arg(rc);
             return false;

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <functional>
@@ -412,6 +413,24 @@ TEST_P(ExcelDb, LegacyXlsRoundTripAndRecordNumbering)
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows.at(1), (QStringList{QStringLiteral("00010000008"), S("新品"), QStringLiteral("42"), QStringLiteral("3.01"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-05")}));
     EXPECT_EQ(rows.at(2), (QStringList{QStringLiteral("00010000009"), S("新品2"), QStringLiteral("43"), QStringLiteral("1.00"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2024-01-15")}));
+}
+
+TEST_P(ExcelDb, CompoundXlsThroughFreeXLWithMapping)
+{
+    const QString file = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/goods_biff5.xls"));
+    ASSERT_EQ(ExcelSheetNames(file), (QStringList{QStringLiteral("Goods"), QStringLiteral("Filler")}));
+    ExcelImportSettings s = goodsSettings();
+    s.requiredFields = QStringList{S("编号"), S("名称")};
+    ExcelImportRequest r;
+    r.fileName = file;
+    r.sheet = QStringLiteral("Goods");
+    r.columnMap = {{QStringLiteral("No"), S("编号")}, {QStringLiteral("Name"), S("名称")}, {QStringLiteral("Price"), S("零售价")},
+                   {QStringLiteral("Points"), S("是否参与积分")}, {QStringLiteral("Date"), S("登记日期")}};
+    const auto res = ImportFromExcel(db(), s, r);
+    ASSERT_TRUE(res.ok) << res.message.toStdString();
+    EXPECT_EQ(goodsRows(db()), (QList<QStringList>{
+                                   {QStringLiteral("00010000001"), S("Tea \"special'"), QString(), QStringLiteral("12.35"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2024-01-15")},
+                                   {QStringLiteral("00010000002"), QStringLiteral("Green"), QString(), QStringLiteral("0.10"), QStringLiteral("0"), QStringLiteral("0"), QString()}}));
 }
 
 TEST_P(ExcelDb, BadRowRollsBackTheWholeImport)
