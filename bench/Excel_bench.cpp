@@ -115,6 +115,47 @@ void BM_ExportXlsx(benchmark::State &state)
 }
 BENCHMARK(BM_ExportXlsx)->Arg(10000)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// The same export from PostgreSQL: the forward-only query must not pull the whole result
+// into client memory first.
+void BM_ExportXlsxPg(benchmark::State &state)
+{
+    if (!bench::pgConfigured()) {
+        state.SkipWithError("VT_TEST_PG not set");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    static bench::BenchPg *pg = [] {
+        bench::ensureApp();
+        auto *p = new bench::BenchPg;
+        fillGoods(p->db(), kRows);
+        bench::atTeardown([p] { delete p; });
+        return p;
+    }();
+    Fixture &f = fixture();
+    const QString file = f.dir.filePath(QStringLiteral("export-pg.xlsx"));
+    double growth = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral(".bak"));
+        resetPeak();
+        const long before = procStatusKb("VmRSS:");
+        state.ResumeTiming();
+        SqlRowSource src(pg->db(), QStringLiteral("SELECT * FROM 商品档案 ORDER BY ID"));
+        ExcelExportOptions o;
+        o.fileName = file;
+        o.title = QStringLiteral("商品档案");
+        o.excludedFields = QStringList{QStringLiteral("ID")};
+        if (!ExportToExcel(src, o).ok)
+            state.SkipWithError("export failed");
+        growth = double(procStatusKb("VmHWM:") - before) / 1024.0;
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(kRows), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rss_peak_growth_MB"] = growth;
+}
+BENCHMARK(BM_ExportXlsxPg)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_ExportXls(benchmark::State &state)
 {
     Fixture &f = fixture();

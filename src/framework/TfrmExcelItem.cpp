@@ -163,7 +163,10 @@ bool TfrmExcelItem::runExport(QWidget *parent, ExcelRowSource &source, const Exp
             options.fields << c.name;
     }
 
-    const QString proposed = DefaultExcelFileName(request.title);
+    QString proposed = DefaultExcelFileName(request.title);
+    // The legacy records hold 65 535 rows below the header: propose a workbook that fits.
+    if (source.sizeHint() > 65535)
+        proposed += QLatin1Char('x');
     QString file;
     if (saveFileHook()) {
         file = saveFileHook()(proposed);
