@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <csignal>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,6 +37,29 @@ int remainingMs(const QElapsedTimer &t, int limit)
 {
     return qMax(0, limit - int(t.elapsed()));
 }
+
+// A pipe whose reader went away raises SIGPIPE, which would end the program: hold it
+// back while writing and drop it afterwards; the write itself fails with EPIPE.
+class SigpipeBlocker {
+public:
+    SigpipeBlocker()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
+    }
+    ~SigpipeBlocker()
+    {
+        const timespec zero {};
+        while (sigtimedwait(&m_pipe, nullptr, &zero) > 0) {
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_old;
+};
 
 } // namespace
 
@@ -147,6 +172,7 @@ bool RawPort::write(const QByteArray &bytes)
 {
     if (m_fd < 0)
         return fail(QStringLiteral("not open"));
+    const SigpipeBlocker noSigpipe;
     QElapsedTimer timer;
     timer.start();
     qsizetype done = 0;

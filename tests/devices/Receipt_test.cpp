@@ -1,9 +1,12 @@
 #include "DeviceTestSupport.h"
 #include "devices/DeviceTests.h"
 #include "devices/GbkText.h"
+#include "devices/RawPort.h"
 #include "devices/Receipt.h"
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace vt;
@@ -216,4 +219,21 @@ TEST(PortTable, MapsPortNamesThroughParamIni)
     EXPECT_EQ(PortNumber(QStringLiteral("COM12")), 12);
     EXPECT_EQ(PortNumber(QStringLiteral("COMx")), std::nullopt);
     EXPECT_EQ(PortNumber(QStringLiteral("COM")), std::nullopt);
+}
+
+TEST_F(ReceiptTest, APipeWhoseReaderQuitsFailsWithoutEndingTheProgram)
+{
+    const QString fifo = dir.filePath(QStringLiteral("printer.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread reader([&] { ::close(::open(QFile::encodeName(fifo).constData(), O_RDONLY)); });
+    RawPort port;
+    bool opened = false;
+    for (int i = 0; i < 100 && !opened; ++i) {  // a pipe without a reader does not open
+        opened = port.open(fifo);
+        if (!opened)
+            QThread::msleep(5);
+    }
+    reader.join();  // the reader is gone: writing raises SIGPIPE
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(port.write("x"));
 }
