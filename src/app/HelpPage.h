@@ -1,0 +1,11 @@
+#pragma once
+#include "DataFolder.h"
+#include <QString>
+
+namespace vt {
+
+// Writes the help page into the data folder when it is missing and returns its path
+// (empty when it cannot be written).
+QString ensureHelpPage(const DataFolder &folder);
+
+} // namespace vt

@@ -1,0 +1,63 @@
+#pragma once
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QToolBar;
+namespace vt { class TDM; class TfrmListBase; enum class ListMode; }
+
+// The frame window: menu, tool bar, status bar, background picture and the child windows.
+class TfrmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmMain(vt::TDM &dm, QWidget *parent = nullptr);
+
+    // Status bar after login and the caption from the loaded parameters.
+    void refreshFromSession();
+    void setBackgroundPicture(const QString &file);
+    // Start-up: the warnings window when any of its start-up flags is on.
+    void showStartupWarnings();
+    // Runs a menu command by its caption, as the tool bar and navigation do.
+    bool runCommand(const QString &caption);
+    QAction *commandAction(const QString &caption) const { return m_actions.value(caption); }
+    QMdiArea *mdiArea() const { return m_mdi; }
+
+    // Set when the operator chose "切换用户": the caller restarts the program.
+    bool restartRequested() const { return m_restart; }
+    // Skips the exit window (tests, forced shutdown).
+    void setExitWithoutAsking(bool on) { m_exitWithoutAsking = on; }
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    using Factory = std::function<QWidget *()>;
+    QAction *addCommand(QMenu *menu, const QString &caption, const QStringList &anyRights, std::function<void()> run);
+    // A child window exists at most once; opening it again brings it to the front.
+    QWidget *openChild(const QString &key, const Factory &make, bool fillClientArea = false);
+    // A list window in a mode: an open one gets the new mode; the query mode opens nothing
+    // when its dialog is cancelled.
+    void openList(const QString &key, const std::function<vt::TfrmListBase *()> &make, vt::ListMode mode);
+    void showWarnings(bool startUp);
+    void openHelp();
+    bool checkRights(const QStringList &anyRights);
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+
+    vt::TDM &m_dm;
+    QMdiArea *m_mdi = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QHash<QString, QAction *> m_actions;
+    QHash<QString, QPointer<QMdiSubWindow>> m_children;
+    QList<QLabel *> m_panels;
+    bool m_restart = false;
+    bool m_exitWithoutAsking = false;
+    bool m_closing = false;
+};

@@ -1,0 +1,132 @@
+// Command-line tool for the shop's administrator and for automation.
+#include "app/DataFolder.h"
+#include "app/Initializer.h"
+#include "app/Operators.h"
+#include "app/TDM.h"
+#include "app/Connection.h"
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int usage()
+{
+    err() << "用法:\n"
+             "  vtadmin init [--data-dir DIR] [--server HOST[:PORT] --user U --password P --database NAME] [--force]\n"
+             "      建立完整的数据文件夹（设置文件、Param/param.ini、数据库及全部数据表）；\n"
+             "      不给 --server 时使用本机 SQLite 数据库文件。已有数据库时需加 --force 才会重建。\n"
+             "  vtadmin passwd [--data-dir DIR] 姓名 新密码\n"
+             "      设置管理员的登录密码（忘记唯一管理员密码时使用）。\n";
+    err().flush();
+    return 2;
+}
+
+// Splits "--opt value" / "--opt=value" options from positional arguments.
+struct Args {
+    QMap<QString, QString> options;
+    QStringList flags;
+    QStringList positional;
+};
+
+Args parse(const QStringList &list, const QStringList &withValue)
+{
+    Args a;
+    for (int i = 0; i < list.size(); ++i) {
+        const QString &s = list.at(i);
+        if (s.startsWith(QLatin1String("--"))) {
+            const int eq = s.indexOf(QLatin1Char('='));
+            const QString name = eq > 0 ? s.mid(2, eq - 2) : s.mid(2);
+            if (eq > 0)
+                a.options.insert(name, s.mid(eq + 1));
+            else if (withValue.contains(name) && i + 1 < list.size())
+                a.options.insert(name, list.at(++i));
+            else
+                a.flags << name;
+        } else {
+            a.positional << s;
+        }
+    }
+    return a;
+}
+
+int init(const Args &a)
+{
+    const vt::DataFolder folder(vt::DataFolder::resolve(a.options.value(QStringLiteral("data-dir"))));
+    vt::InitOptions o;
+    o.force = a.flags.contains(QStringLiteral("force"));
+    if (a.options.contains(QStringLiteral("server"))) {
+        o.connection.kind = vt::DbKind::Postgres;
+        vt::splitHostPort(a.options.value(QStringLiteral("server")), &o.connection.host, &o.connection.port);
+        o.connection.user = a.options.value(QStringLiteral("user"));
+        o.connection.password = a.options.value(QStringLiteral("password"));
+        o.connection.database = a.options.value(QStringLiteral("database"));
+        if (o.connection.database.isEmpty()) {
+            err() << "使用 --server 时必须给出 --database\n";
+            return 2;
+        }
+    }
+    QString e;
+    if (!vt::initializeDataFolder(folder, o, &e)) {
+        err() << "初始化失败: " << e << "\n";
+        return 1;
+    }
+    out() << "数据文件夹已建立: " << folder.root() << "\n";
+    return 0;
+}
+
+int passwd(const Args &a)
+{
+    if (a.positional.size() != 2)
+        return usage();
+    vt::TDM dm(vt::DataFolder::resolve(a.options.value(QStringLiteral("data-dir"))));
+    const vt::OpenResult r = dm.openDatabase();
+    if (!r.ok) {
+        err() << r.fatalMessage << "\n";
+        return 1;
+    }
+    dm.CurrentOperatorName = QStringLiteral("vtadmin");
+    const vt::OpResult res = vt::SetOperatorPassword(dm, a.positional.at(0), a.positional.at(1));
+    if (!res) {
+        err() << res.message << "\n";
+        return 1;
+    }
+    out() << "密码已修改: " << a.positional.at(0) << "\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString cmd = args.takeFirst();
+    const QStringList withValue{QStringLiteral("data-dir"), QStringLiteral("server"), QStringLiteral("user"),
+                                QStringLiteral("password"), QStringLiteral("database")};
+    const Args a = parse(args, withValue);
+    int rc;
+    if (cmd == QLatin1String("init"))
+        rc = init(a);
+    else if (cmd == QLatin1String("passwd"))
+        rc = passwd(a);
+    else
+        rc = usage();
+    out().flush();
+    err().flush();
+    return rc;
+}

@@ -1,0 +1,99 @@
+// The desktop program: start-up, login, main window, exit or restart.
+#include "app/DataFolder.h"
+#include "app/Initializer.h"
+#include "app/Parameters.h"
+#include "app/TDM.h"
+#include "app/TfrmLogin.h"
+#include "app/TfrmMain.h"
+#include "devices/widgets/DeviceUi.h"
+#include "framework/IniFile.h"
+#include "framework/widgets/Messages.h"
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QProcess>
+
+namespace {
+
+void startDatabaseTool(const QString &dataDir)
+{
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/DatabaseTool");
+    QProcess::startDetached(tool, {QStringLiteral("--data-dir"), dataDir});
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("维拓会员管理系统"));
+    QApplication::setApplicationDisplayName(QStringLiteral("维拓会员管理系统"));
+    // Without a CJK font Qt draws empty boxes and says nothing.
+    for (const QString &family : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")}) {
+        if (QFontDatabase::families().contains(family)) {
+            QFont f(family);
+            f.setPointSize(10);
+            QApplication::setFont(f);
+            break;
+        }
+    }
+
+    vt::installDeviceUi();
+    const QString dataDir = vt::DataFolder::resolve(vt::DataFolder::fromArguments(app.arguments()));
+    const vt::DataFolder folder(dataDir);
+    if (!QFileInfo::exists(folder.settingsStore())) {
+        // First start: a new data folder on the embedded database.
+        QString err;
+        vt::InitOptions o;
+        if (!vt::initializeDataFolder(folder, o, &err)) {
+            vt::ui::showError(nullptr, QStringLiteral("无法建立数据文件夹：%1").arg(err));
+            return 1;
+        }
+    }
+
+    vt::TDM dm(dataDir);
+    TfrmMain main(dm);
+
+    const vt::OpenResult opened = dm.openDatabase();
+    for (const QString &n : opened.notices)
+        vt::ui::showError(nullptr, n);
+    if (!opened.ok) {
+        if (opened.startDatabaseTool) {
+            vt::ui::showInfo(nullptr, opened.fatalMessage);
+            startDatabaseTool(dataDir);
+        } else {
+            vt::ui::showError(nullptr, opened.fatalMessage);
+        }
+        return 1;
+    }
+    try {
+        vt::LoadParameters(dm);
+    } catch (...) {
+        vt::ui::showError(nullptr, vt::kMsgParamsBroken);
+        return 1;
+    }
+    main.refreshFromSession();
+    try {
+        main.setBackgroundPicture(dm.ini().readString(QStringLiteral("VANTOR"), QStringLiteral("IMAGE")));
+    } catch (...) {
+    }
+
+    TfrmLogin login(dm);
+    if (login.exec() != QDialog::Accepted)
+        return 0;
+
+    main.refreshFromSession();
+    main.showMaximized();
+    dm.RefreshMemberExpiry();
+    main.showStartupWarnings();
+
+    const int rc = app.exec();
+    if (main.restartRequested()) {
+        dm.db().close();
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), app.arguments().mid(1));
+    }
+    return rc;
+}
