@@ -76,6 +76,13 @@ TfrmMain::TfrmMain(vt::TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
     buildStatusBar();
 }
 
+TfrmMain::~TfrmMain()
+{
+    // Children outlive this object's members while QWidget tears them down.
+    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+        disconnect(sub, &QObject::destroyed, this, nullptr);
+}
+
 QAction *TfrmMain::addCommand(QMenu *menu, const QString &caption, const QStringList &anyRights, std::function<void()> run)
 {
     auto *a = menu->addAction(caption);

@@ -16,6 +16,7 @@ class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
     explicit TfrmMain(vt::TDM &dm, QWidget *parent = nullptr);
+    ~TfrmMain() override;
 
     // Status bar after login and the caption from the loaded parameters.
     void refreshFromSession();

@@ -1,0 +1,104 @@
+#include "app/TfrmMain.h"
+#include "app/Parameters.h"
+#include "app/TfrmSysExit.h"
+#include "framework/TfrmListBase.h"
+#include "framework/widgets/Messages.h"
+#include "maintenance/TfrmLogInfo.h"
+#include "maintenance/TfrmLogInfoRec.h"
+#include "support/TestDb.h"
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vt;
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LoadParameters(dm);
+        w = new TfrmMain(dm);
+        w->setExitWithoutAsking(true);
+        w->show();
+    }
+    void TearDown() override { delete w; }
+    TfrmLogInfoRec *logList() const
+    {
+        for (QMdiSubWindow *s : w->mdiArea()->subWindowList())
+            if (auto *l = qobject_cast<TfrmLogInfoRec *>(s->widget()))
+                return l;
+        return nullptr;
+    }
+    test::TestModule module{DbKind::Sqlite};
+    TDM &dm = *module.dm;
+    TfrmMain *w = nullptr;
+    ui::MessageRecorder messages;
+};
+
+} // namespace
+
+TEST_F(MainWindow, LogListOpensOnlyWithItsRight)
+{
+    dm.CurrentRights.flags[QStringLiteral("查看操作日志信息")] = false;
+    ASSERT_TRUE(w->runCommand(QStringLiteral("操作日志报表")));
+    EXPECT_EQ(messages.lastText(), QStringLiteral("您没有这个权限!"));
+    EXPECT_EQ(logList(), nullptr);
+
+    for (int i = 0; i < 130; ++i)
+        dm.WriteOperationLog(QStringLiteral("修改[测试],序号：%1").arg(i));
+    dm.CurrentRights.flags[QStringLiteral("查看操作日志信息")] = true;
+    dm.params.Pagesize = 50;
+    messages.clear();
+    ASSERT_TRUE(w->runCommand(QStringLiteral("操作日志报表")));
+    EXPECT_EQ(messages.count(), 0u);
+    TfrmLogInfoRec *list = logList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->pages().allCount(), 130);
+    EXPECT_EQ(list->pages().pageCount(), 3);
+    EXPECT_EQ(list->pages().model()->rowCount(), 50);
+    EXPECT_TRUE(list->statusText().startsWith(QStringLiteral("总记录数:130")));
+    // Pages are key ranges; the order only sorts the rows inside a page.
+    EXPECT_EQ(list->pages().lastKey() - list->pages().firstKey(), 49);
+
+    // The same command again keeps one window; the today report reloads it with today's rows.
+    w->runCommand(QStringLiteral("今日操作日志信息报表"));
+    EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(list->mode(), ListMode::Today);
+    EXPECT_EQ(list->pages().allCount(), 130);
+    dm.db().run(QStringLiteral("UPDATE 操作日志 SET 操作时间='2000-01-01 10:00:00' WHERE ID<=30"));
+    w->runCommand(QStringLiteral("今日操作日志信息报表"));
+    EXPECT_EQ(list->pages().allCount(), 100);
+}
+
+TEST_F(MainWindow, LogDetailShowsTheWholeText)
+{
+    const QString longText = QStringLiteral("修改[系统参数],") + QString(2000, QChar(0x5B57));
+    dm.WriteOperationLog(longText);
+    const qint64 id = dm.db().scalar(QStringLiteral("SELECT max(ID) FROM 操作日志")).toLongLong();
+    TfrmLogInfo detail(dm.db(), id);
+    EXPECT_EQ(detail.eventText(), longText);
+}
+
+TEST(LogList, QuotedConditionMatchesOnlyData)
+{
+    test::TestModule module(DbKind::Sqlite);
+    for (int i = 0; i < 3; ++i)
+        module.dm->WriteOperationLog(QStringLiteral("事件%1").arg(i));
+    TfrmLogInfoRec list(*module.dm);
+    list.applyMode(ListMode::Management);
+    EXPECT_EQ(list.pages().allCount(), 3);
+    // A condition with a quote only ever matches as data.
+    EXPECT_TRUE(list.showStatement(QStringLiteral("事件=") + module.dm->dialect().quoteText(QStringLiteral("x' or '1'='1"))));
+    EXPECT_EQ(list.pages().allCount(), 0);
+    list.showAll();
+    EXPECT_EQ(list.pages().allCount(), 3);
+}
