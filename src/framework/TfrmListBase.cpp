@@ -60,6 +60,7 @@ void TfrmListBase::build()
     m_grid->setAlternatingRowColors(true);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
     m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { openRow(i.row()); });
 
     m_pagePanel = new QWidget(this);
