@@ -2,6 +2,8 @@
 #include "TDM.h"
 #include "HelpPage.h"
 #include "TfrmBackPic.h"
+#include "TfrmLoad.h"
+#include <QCheckBox>
 #include "TfrmSysWaring.h"
 #include "Warnings.h"
 #include "framework/TfrmListBase.h"
@@ -169,6 +171,29 @@ void TfrmMain::showWarnings(bool startUp)
     openChild(QStringLiteral("TfrmSysWaring"), [this, startUp] { return new TfrmSysWaring(m_dm, startUp); });
 }
 
+void TfrmMain::setNavigationVisible(bool on)
+{
+    const QString key = QStringLiteral("TfrmLoad");
+    if (!on) {
+        if (QMdiSubWindow *sub = m_children.value(key))
+            sub->close();
+        return;
+    }
+    QStringList available;
+    for (const QString &c : TfrmLoad::allCommands())
+        if (m_actions.contains(c))
+            available << c;
+    openChild(key, [this, available] { return new TfrmLoad(available, [this](const QString &c) { runCommand(c); }); });
+    if (QMdiSubWindow *sub = m_children.value(key)) {
+        // Closing the navigation unticks the box.
+        QCheckBox *box = m_navBox;
+        connect(sub, &QObject::destroyed, box, [box] {
+            const QSignalBlocker block(box);
+            box->setChecked(false);
+        });
+    }
+}
+
 void TfrmMain::showStartupWarnings()
 {
     if (vt::anyStartupWarning(m_dm.params))
@@ -256,6 +281,13 @@ void TfrmMain::buildToolBar()
     button(QStringLiteral("关于"), QStringLiteral("关于"));
     m_toolBar->addSeparator();
     button(QStringLiteral("退出系统"), QStringLiteral("退出系统"));
+    auto *spacer = new QWidget(m_toolBar);
+    spacer->setFixedWidth(30);
+    m_toolBar->addWidget(spacer);
+    m_navBox = new QCheckBox(QStringLiteral("图形菜单"), m_toolBar);
+    m_navBox->setObjectName(QStringLiteral("chkNavigation"));
+    m_toolBar->addWidget(m_navBox);
+    connect(m_navBox, &QCheckBox::toggled, this, &TfrmMain::setNavigationVisible);
 }
 
 void TfrmMain::buildStatusBar()

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -23,6 +24,8 @@ public:
     void setBackgroundPicture(const QString &file);
     // Start-up: the warnings window when any of its start-up flags is on.
     void showStartupWarnings();
+    // The "图形菜单" check box: shows or hides the graphic navigation.
+    QCheckBox *navigationBox() const { return m_navBox; }
     // Runs a menu command by its caption, as the tool bar and navigation do.
     bool runCommand(const QString &caption);
     QAction *commandAction(const QString &caption) const { return m_actions.value(caption); }
@@ -47,6 +50,7 @@ private:
     void openList(const QString &key, const std::function<vt::TfrmListBase *()> &make, vt::ListMode mode);
     void showWarnings(bool startUp);
     void openHelp();
+    void setNavigationVisible(bool on);
     bool checkRights(const QStringList &anyRights);
     void buildMenus();
     void buildToolBar();
@@ -58,6 +62,7 @@ private:
     QHash<QString, QAction *> m_actions;
     QHash<QString, QPointer<QMdiSubWindow>> m_children;
     QList<QLabel *> m_panels;
+    QCheckBox *m_navBox = nullptr;
     bool m_restart = false;
     bool m_exitWithoutAsking = false;
     bool m_closing = false;

@@ -9,6 +9,7 @@
 #include "framework/IniFile.h"
 #include "framework/widgets/Messages.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -88,6 +89,8 @@ int main(int argc, char *argv[])
     main.refreshFromSession();
     main.showMaximized();
     dm.RefreshMemberExpiry();
+    // Apply the ticked "图形菜单".
+    main.navigationBox()->setChecked(true);
     main.showStartupWarnings();
 
     const int rc = app.exec();

@@ -7,6 +7,8 @@
 #include "maintenance/TfrmLogInfoRec.h"
 #include "support/TestDb.h"
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -101,4 +103,30 @@ TEST(LogList, QuotedConditionMatchesOnlyData)
     EXPECT_EQ(list.pages().allCount(), 0);
     list.showAll();
     EXPECT_EQ(list.pages().allCount(), 3);
+}
+
+TEST_F(MainWindow, NavigationFollowsItsCheckBox)
+{
+    auto navigation = [this]() -> QWidget * {
+        for (QMdiSubWindow *s : w->mdiArea()->subWindowList())
+            if (s->widget()->objectName() == QLatin1String("TfrmLoad"))
+                return s->widget();
+        return nullptr;
+    };
+    w->navigationBox()->setChecked(false); // unticking with nothing open does nothing
+    EXPECT_EQ(navigation(), nullptr);
+    w->navigationBox()->setChecked(true);
+    QWidget *nav = navigation();
+    ASSERT_NE(nav, nullptr);
+    // Only commands that exist are offered; a button runs its command.
+    EXPECT_EQ(nav->findChild<QPushButton *>(QStringLiteral("会员档案")), nullptr);
+    auto *params = nav->findChild<QPushButton *>(QStringLiteral("系统参数"));
+    ASSERT_NE(params, nullptr);
+    dm.CurrentRights.flags[QStringLiteral("系统参数设置")] = false;
+    params->click();
+    EXPECT_EQ(messages.lastText(), QStringLiteral("您没有这个权限!"));
+    // Closing the navigation unticks the box.
+    nav->parentWidget()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w->navigationBox()->isChecked());
 }
