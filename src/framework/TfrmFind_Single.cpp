@@ -2,6 +2,7 @@
 #include "TfrmQueryDialog.h"
 #include "framework/widgets/FormHelpers.h"
 #include "framework/widgets/Messages.h"
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -65,6 +66,14 @@ void TOptionalDateEdit::keyPressEvent(QKeyEvent *e)
     if (date() == minimumDate() && !e->text().isEmpty() && e->text().at(0).isDigit())
         setDate(QDate::currentDate());
     QDateEdit::keyPressEvent(e);
+}
+
+void TOptionalDateEdit::mousePressEvent(QMouseEvent *e)
+{
+    QDateEdit::mousePressEvent(e);
+    // The calendar of an empty box opens on this month, not on January 1900.
+    if (date() == minimumDate() && calendarWidget())
+        calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
 }
 
 // ---------------------------------------------------------------- TfrmFind_Single

@@ -33,6 +33,7 @@ public:
     void setValue(const QDate &d); // null empties
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
 };
 
 // "单项查询": one field and, by its kind, one input.
