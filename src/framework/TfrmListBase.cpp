@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
@@ -37,6 +38,16 @@ void TfrmListBase::build()
 {
     m_toolBar = new QToolBar(this);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    if (m_config.withTree) {
+        QAction *toggle = m_toolBar->addAction(QStringLiteral("隐藏树形栏"));
+        toggle->setObjectName(QStringLiteral("actTree"));
+        connect(toggle, &QAction::triggered, this, [this, toggle] {
+            const bool show = m_tree->isHidden();
+            m_tree->setVisible(show);
+            toggle->setText(show ? QStringLiteral("隐藏树形栏") : QStringLiteral("显示树形栏"));
+        });
+        m_toolBar->addSeparator();
+    }
     auto add = [this](const QString &caption, const QString &name, std::function<void()> run) {
         QAction *a = m_toolBar->addAction(caption);
         a->setObjectName(name);
@@ -119,6 +130,22 @@ QAction *TfrmListBase::addAction(const QString &caption, std::function<void()> r
     return a;
 }
 
+QAction *TfrmListBase::addExcelImport(const QString &caption, std::function<void()> run)
+{
+    QAction *excel = m_toolBar->findChild<QAction *>(QStringLiteral("actExcel"), Qt::FindDirectChildrenOnly);
+    auto *menu = new QMenu(this);
+    QAction *exportItem = menu->addAction(QStringLiteral("导出EXCEL表"));
+    exportItem->setObjectName(QStringLiteral("actExcelExport"));
+    connect(exportItem, &QAction::triggered, this, [this] { exportExcel(); });
+    QAction *importItem = menu->addAction(caption);
+    importItem->setObjectName(QStringLiteral("actExcelImport"));
+    connect(importItem, &QAction::triggered, this, std::move(run));
+    excel->setMenu(menu);
+    if (auto *b = qobject_cast<QToolButton *>(m_toolBar->widgetForAction(excel)))
+        b->setPopupMode(QToolButton::InstantPopup);
+    return importItem;
+}
+
 void TfrmListBase::openRow(int) {}
 
 QString TfrmListBase::joinConditions(const QString &a, const QString &b) const
@@ -168,7 +195,7 @@ bool TfrmListBase::showStatement(const QString &condition)
     bool ok = true;
     try {
         const QString source = m_config.derivedSource.isEmpty() ? Dialect::ident(m_config.table) : m_config.derivedSource;
-        m_pages.setParts({QStringLiteral("*"), source, m_condition, m_config.order});
+        m_pages.setParts({m_config.fields, source, m_condition, m_config.order});
         m_pages.reset();
         m_pages.setPageSize(m_pageSize);
         m_sums = m_pages.countAndSums(m_config.sumItems);
@@ -202,6 +229,7 @@ void TfrmListBase::reload()
 
 bool TfrmListBase::applyMode(ListMode mode)
 {
+    prepareMode(mode);
     if (mode == ListMode::Query) {
         QueryDialogOptions o;
         o.source = m_config.derivedSource.isEmpty() ? m_config.table : m_config.derivedSource;
@@ -251,7 +279,7 @@ void TfrmListBase::print()
 {
     const QString sql = currentStatement();
     const QString name = m_config.reportName.isEmpty() ? m_config.title : m_config.reportName;
-    QStringList fields = m_pages.model()->columns();
+    QStringList fields = m_config.reportFields.isEmpty() ? m_pages.model()->columns() : m_config.reportFields;
     const ReportLayout fallback = ReportLayout::defaultFor(name, m_config.title, m_config.table, fields);
     Database &db = m_db;
     PrintList(this, m_paramDir, fallback, [&db, sql] { return ReportRowSource::fromSql(db, sql); });

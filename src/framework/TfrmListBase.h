@@ -34,7 +34,9 @@ struct ListConfig {
     QStringList excelExcluded{QStringLiteral("ID"), QStringLiteral("IMAGE"), QStringLiteral("密码")};
     QString title;                 // caption; also the Excel and report title
     QString reportName;            // stored layout name; the title when empty
-    bool withTree = false;
+    QStringList reportFields;      // printed columns; all grid columns when empty
+    QString fields = QStringLiteral("*");  // columns the grid loads (leave big blobs out)
+    bool withTree = false;         // a tree on the left with the "隐藏树形栏" button
 };
 
 // The paged list window every list of the program stands on: optional tree, paged grid,
@@ -79,6 +81,13 @@ protected:
     // Adds a window action to the tool bar before Excel/打印/退出; editing actions are
     // hidden in the report and today modes.
     QAction *addAction(const QString &caption, std::function<void()> run, bool editing = true);
+    // Turns " Excel " into a drop-down of "导出EXCEL表" and an import item; returns the
+    // import item (its state is the window's to keep).
+    QAction *addExcelImport(const QString &caption, std::function<void()> run);
+    // Called first by applyMode(), before the mode's statement is loaded.
+    virtual void prepareMode(ListMode) {}
+    void setBaseFilter(const QString &filter) { m_config.baseFilter = filter; }
+    QString joinConditions(const QString &a, const QString &b) const;
     // Double click or Enter on a row.
     virtual void openRow(int row);
     // Called after every load (enable or disable the window's own actions).
@@ -90,7 +99,6 @@ private:
     void build();
     void refreshControls();
     QString todayCondition() const;
-    QString joinConditions(const QString &a, const QString &b) const;
     void loadSafely(const std::function<void()> &step);
 
     ListConfig m_config;
