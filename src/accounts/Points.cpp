@@ -1,0 +1,179 @@
+#include "Points.h"
+#include "app/Parameters.h"
+#include "framework/Database.h"
+#include <QSet>
+#include <QSqlQuery>
+#include <QStringList>
+#include <cmath>
+
+namespace vt {
+
+namespace {
+
+// Rounds half away from zero, with the same nudge as money so 2.675 counts as typed.
+PointHundredths roundHundredths(double scaled)
+{
+    return static_cast<PointHundredths>(std::round(scaled + (scaled >= 0 ? 1e-7 : -1e-7)));
+}
+
+// Whole part toward minus infinity (the credit statement's floor).
+std::int64_t floorDiv100(PointHundredths v)
+{
+    std::int64_t q = v / 100;
+    if (v % 100 != 0 && v < 0)
+        --q;
+    return q;
+}
+
+QString lockSuffix(const Database &db)
+{
+    // SQLite's write transaction already holds the whole file; PostgreSQL locks the row.
+    return db.dialect().isPostgres() ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
+struct MemberPoints {
+    bool found = false;
+    PointBalance balance;
+    QString introducer;
+};
+
+MemberPoints readMember(Database &db, const QString &number)
+{
+    MemberPoints m;
+    QSqlQuery q = db.run(QStringLiteral("SELECT 积分,积分余数,介绍人编号 FROM 会员档案 WHERE 编号=?") + lockSuffix(db),
+                         {number});
+    if (!q.next())
+        return m;
+    m.found = true;
+    m.balance.points = q.value(0).toDouble();
+    m.balance.remainder = toPointHundredths(q.value(1).toDouble());
+    m.introducer = q.value(2).toString().trimmed();
+    return m;
+}
+
+void writeBalance(Database &db, const QString &number, const PointBalance &before, const PointBalance &after)
+{
+    // Points move by the difference: the row is locked, but a relative change stays right
+    // even for a caller that did not lock it first.
+    db.run(QStringLiteral("UPDATE 会员档案 SET 积分=COALESCE(积分,0)+?, 积分余数=? WHERE 编号=?"),
+           {after.points - before.points, fromPointHundredths(after.remainder), number});
+}
+
+} // namespace
+
+PointHundredths toPointHundredths(double value)
+{
+    return roundHundredths(value * 100.0);
+}
+
+double fromPointHundredths(PointHundredths value)
+{
+    return double(value) / 100.0;
+}
+
+PointRules PointRules::from(const Parameters &p)
+{
+    PointRules r;
+    r.method = p.会员积分方式;
+    r.yuanPerPoint = p.会员积分_金额;
+    r.piecesPerPoint = p.会员积分_数量;
+    r.keepRemainder = p.会员积分剩余金额累计到下次积分;
+    r.creditIntroducer = p.是否给会员介绍人积分;
+    r.introducerDivisor = p.是否给会员介绍人积分_积分值;
+    r.multiLevel = p.是否允许会员多级积分;
+    return r;
+}
+
+PointHundredths PointBasis(const PointRules &rules, double quantity, Money amount)
+{
+    if (rules.method == 1) {
+        if (rules.piecesPerPoint == 0)
+            return 0;
+        return roundHundredths(quantity * 100.0 / rules.piecesPerPoint);
+    }
+    if (rules.yuanPerPoint == 0)
+        return 0;
+    return roundHundredths(double(amount.cents()) / rules.yuanPerPoint);
+}
+
+PointAccrual ComputeAccrual(const PointRules &rules, const PointBalance &before, double quantity, Money amount)
+{
+    const PointHundredths x = PointBasis(rules, quantity, amount);
+    PointAccrual a;
+    a.after = before;
+    if (rules.keepRemainder) {
+        const PointHundredths sum = before.remainder + x;
+        a.earned = sum / 100;               // toward zero
+        a.remainder = sum - a.earned * 100;
+        a.after.remainder = a.remainder;
+    } else {
+        a.earned = x / 100;
+        a.remainder = 0;                    // the fraction is lost; the stored remainder stays
+    }
+    a.after.points = before.points + double(a.earned);
+    return a;
+}
+
+std::optional<PointHundredths> IntroducerShare(const PointRules &rules, PointHundredths base, PointHundredths remainder)
+{
+    if (!(rules.introducerDivisor > 0))
+        return std::nullopt;
+    return roundHundredths(double(base + remainder) / rules.introducerDivisor);
+}
+
+PointBalance ApplyIntroducerShare(const PointRules &rules, const PointBalance &before, PointHundredths share)
+{
+    PointBalance after = before;
+    if (rules.keepRemainder) {
+        const PointHundredths sum = before.remainder + share;
+        const std::int64_t whole = floorDiv100(sum);
+        after.points += double(whole);
+        after.remainder = sum - whole * 100;
+    } else {
+        after.points += double(floorDiv100(share));
+    }
+    return after;
+}
+
+PointAccrual AccrueMemberPoints(Database &db, const PointRules &rules, const QString &memberNumber, double quantity,
+                                Money amount)
+{
+    const MemberPoints m = readMember(db, memberNumber);
+    if (!m.found)
+        return {};
+    const PointAccrual a = ComputeAccrual(rules, m.balance, quantity, amount);
+    if (a.after != m.balance)
+        writeBalance(db, memberNumber, m.balance, a.after);
+    return a;
+}
+
+QStringList CreditIntroducerPoints(Database &db, const PointRules &rules, const QString &memberNumber,
+                                   const QString &introducerNumber, const PointAccrual &accrual)
+{
+    QStringList credited;
+    if (!rules.creditIntroducer)
+        return credited;
+    QString target = introducerNumber.trimmed();
+    auto share = IntroducerShare(rules, PointHundredths(accrual.earned) * 100, accrual.remainder);
+    if (!share)
+        return credited;
+    QSet<QString> seen{memberNumber.trimmed()};
+    while (!target.isEmpty() && !seen.contains(target)) {
+        const MemberPoints m = readMember(db, target);
+        if (!m.found)
+            break;
+        const PointBalance after = ApplyIntroducerShare(rules, m.balance, *share);
+        if (after != m.balance)
+            writeBalance(db, target, m.balance, after);
+        credited << target;
+        seen.insert(target);
+        if (!rules.multiLevel)
+            break;
+        // The next level gets a share of what this one received plus its remainder.
+        share = IntroducerShare(rules, *share, rules.keepRemainder ? after.remainder : 0);
+        target = m.introducer;
+    }
+    return credited;
+}
+
+} // namespace vt

@@ -1,0 +1,176 @@
+#include "TopUp.h"
+#include "Points.h"
+#include "app/TDM.h"
+#include "framework/Database.h"
+#include "members/Levels.h"
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace vt {
+
+namespace {
+
+QString text(const MemberRow &m, const char *column)
+{
+    return m.value(QString::fromUtf8(column)).toString().trimmed();
+}
+
+// A typed amount: empty gives nothing and no message; a refusal fills `refusal`.
+std::optional<Money> parseAmount(const QString &typed, const QString &notNumber, const QString &tooLarge,
+                                 const QString &field, OpResult &refusal)
+{
+    const auto m = Money::parse(typed);
+    if (!m) {
+        refusal = OpResult::fail(notNumber, field);
+        return std::nullopt;
+    }
+    if (*m > kTopUpMaximum || *m < -kTopUpMaximum) {
+        refusal = OpResult::fail(tooLarge, field);
+        return std::nullopt;
+    }
+    return m;
+}
+
+MemberRow readRow(QSqlQuery &q)
+{
+    MemberRow row;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        row.insert(rec.fieldName(i), q.value(i));
+    return row;
+}
+
+} // namespace
+
+OpResult CheckTopUpMember(const MemberRow &member)
+{
+    if (member.isEmpty())
+        return OpResult::fail(kMsgMemberNotFound, kTopUpFieldMember);
+    const QString status = text(member, "状态");
+    if (status == kStatusCancelled)
+        return OpResult::fail(kMsgTopUpCancelled, kTopUpFieldMember);
+    if (status == kStatusLost)
+        return OpResult::fail(kMsgTopUpLost, kTopUpFieldMember);
+    if (status == kStatusExpired)
+        return OpResult::fail(kMsgTopUpExpired, kTopUpFieldMember);
+    if (text(member, "类型") != kCardStored)
+        return OpResult::fail(kMsgTopUpNotStored, kTopUpFieldMember);
+    return OpResult::success();
+}
+
+QString TopUpDebtNotice(const MemberRow &member)
+{
+    const Money balance = Money::fromVariant(member.value(QStringLiteral("卡内金额")));
+    if (!balance.isNegative())
+        return {};
+    return QStringLiteral("【注意】该会员卡内已欠款金额达：￥") + balance.toString() + QStringLiteral(" 元");
+}
+
+TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
+{
+    TopUpResult result;
+    auto refuse = [&result](OpResult r) {
+        result.status = std::move(r);
+        return result;
+    };
+    if (!dm.HasRight(kTopUpRight))
+        return refuse(OpResult::fail(kMsgTopUpNoRight));
+    if (request.amount.trimmed().isEmpty())
+        return refuse(OpResult::fail(kMsgTopUpAmountEmpty, kTopUpFieldAmount));
+    OpResult refusal;
+    const auto amount = parseAmount(request.amount, kMsgTopUpAmountNotNumber, kMsgTopUpAmountTooLarge,
+                                    kTopUpFieldAmount, refusal);
+    if (!amount)
+        return refuse(refusal);
+    if (amount->isZero())
+        return refuse(OpResult::fail(kMsgTopUpAmountZero, kTopUpFieldAmount));
+    Money gift;
+    if (dm.params.储值卡会员是否享受冲值增值优惠 && !request.gift.trimmed().isEmpty()) {
+        const auto g = parseAmount(request.gift, kMsgTopUpGiftNotNumber, kMsgTopUpGiftTooLarge, kTopUpFieldGift,
+                                   refusal);
+        if (!g)
+            return refuse(refusal);
+        gift = *g;
+    }
+    const Money total = *amount + gift;
+    const QString number = request.memberNumber.trimmed();
+    if (number.isEmpty())
+        return refuse(OpResult::fail(kMsgMemberNotFound, kTopUpFieldMember));
+
+    Database &db = dm.db();
+    TopUpRecord &rec = result.record;
+    try {
+        Transaction tx(db);
+        // The relative update comes first: it locks the member row, so what is read next
+        // is what this top-up adds to, whatever another till does meanwhile.
+        QSqlQuery up = db.run(QStringLiteral("UPDATE 会员档案 SET 卡内金额=COALESCE(卡内金额,0)+?, "
+                                             "充值次数=COALESCE(充值次数,0)+1, 充值总额=COALESCE(充值总额,0)+? "
+                                             "WHERE 编号=?"),
+                              {total.toVariant(), amount->toVariant(), number});
+        if (up.numRowsAffected() <= 0)
+            return refuse(OpResult::fail(kMsgMemberNotFound, kTopUpFieldMember));
+        QSqlQuery sel = db.run(QStringLiteral("SELECT * FROM 会员档案 WHERE 编号=?"), {number});
+        if (!sel.next())
+            return refuse(OpResult::fail(kMsgMemberNotFound, kTopUpFieldMember));
+        const MemberRow member = readRow(sel);
+        sel.finish();
+        const OpResult check = CheckTopUpMember(member);
+        if (!check)
+            return refuse(check);
+
+        rec.shop = dm.params.店铺编号.trimmed();
+        rec.number = text(member, "编号");
+        rec.card = text(member, "卡号");
+        rec.name = text(member, "姓名");
+        rec.balanceBefore = Money::fromVariant(member.value(QStringLiteral("卡内金额"))) - total;
+        rec.amount = *amount;
+        rec.gift = gift;
+        rec.total = total;
+        rec.date = request.date.isValid() ? request.date : QDate::currentDate();
+        rec.operatorName = dm.CurrentOperatorName.trimmed();
+        rec.remark = request.remark;
+
+        db.run(QStringLiteral("INSERT INTO 会员充值 (店号,会员编号,会员卡号,会员姓名,卡内余额,充值金额,赠送金额,实充总额,"
+                              "充值日期,操作员,备注) VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
+               {rec.shop, rec.number, rec.card, rec.name, rec.balanceBefore.toVariant(), rec.amount.toVariant(),
+                rec.gift.toVariant(), rec.total.toVariant(), dateText(rec.date), rec.operatorName, rec.remark});
+
+        if (dm.params.储值卡积分规则 == 0) {
+            const PointRules rules = PointRules::from(dm.params);
+            const PointAccrual earned = AccrueMemberPoints(db, rules, number, 1, *amount);
+            CreditIntroducerPoints(db, rules, number, text(member, "介绍人编号"), earned);
+            FixMemberPointsAndLevels(db);
+        }
+        tx.commit();
+    } catch (const DbError &e) {
+        result.record = {};
+        return refuse(OpResult::fail(e.message()));
+    }
+    dm.WriteOperationLog(TopUpLogText(rec));
+    return result;
+}
+
+QString TopUpLogText(const TopUpRecord &r)
+{
+    return QStringLiteral("[会员充值],编号：%1;卡号：%2;姓名：%3;卡内余额：%4;充值金额：%5;赠送金额：%6;实充总额：%7")
+        .arg(r.number, r.card, r.name, r.balanceBefore.toString(), r.amount.toString(), r.gift.toString(),
+             r.total.toString());
+}
+
+ReceiptBody TopUpReceiptBody(const TopUpRecord &r)
+{
+    ReceiptBody b;
+    b.line(QStringLiteral("会员编号:") + r.number)
+        .line(QStringLiteral("会员卡号:") + r.card)
+        .line(QStringLiteral("会员名称:") + r.name)
+        .line(QStringLiteral("充值日期:") + dateText(r.date))
+        .line(QStringLiteral("操 作 员:") + r.operatorName)
+        .line(QStringLiteral("卡内余额:") + r.balanceBefore.toString())
+        .line(QStringLiteral("充值金额:") + r.amount.toString())
+        .line(QStringLiteral("赠送金额:") + r.gift.toString())
+        .line(QStringLiteral("实充总额:") + r.total.toString())
+        .line(QStringLiteral("现有总额:") + r.balanceAfter().toString());
+    return b;
+}
+
+} // namespace vt
