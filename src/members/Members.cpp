@@ -6,6 +6,7 @@
 #include "framework/RecordNumber.h"
 #include "framework/Schema.h"
 #include "framework/UpdateEverywhere.h"
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <optional>
@@ -34,12 +35,25 @@ QString text(const MemberRow &row, const QString &column)
     return row.value(column).toString().trimmed();
 }
 
+// Column names as the schema spells them: PostgreSQL hands back unquoted ones (ID, IMAGE)
+// in lower case.
+QString schemaName(const QString &field)
+{
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> h;
+        for (const ColumnDef &c : schema::table(QStringLiteral("会员档案"))->columns)
+            h.insert(c.name.toLower(), c.name);
+        return h;
+    }();
+    return names.value(field.toLower(), field);
+}
+
 MemberRow rowOf(const QSqlQuery &q)
 {
     MemberRow row;
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
-        row.insert(rec.fieldName(i), q.value(i));
+        row.insert(schemaName(rec.fieldName(i)), q.value(i));
     return row;
 }
 
@@ -154,10 +168,11 @@ MemberRow FindMember(const Database &db, const QString &text)
         return {};
     // Both columns are indexed; of several matches the lowest ID is the first row.
     QSqlQuery q = db.run(QStringLiteral("SELECT * FROM 会员档案 WHERE 编号=? OR 卡号=?"), {key, key});
+    const int idField = q.record().indexOf(QStringLiteral("ID"));   // any case
     MemberRow best;
     qint64 bestId = 0;
     while (q.next()) {
-        const qint64 id = q.value(QStringLiteral("ID")).toLongLong();
+        const qint64 id = q.value(idField).toLongLong();
         if (best.isEmpty() || id < bestId) {
             best = rowOf(q);
             bestId = id;
@@ -248,7 +263,7 @@ OpResult SaveMember(TDM &dm, const MemberEdit &edit, qint64 *newId)
             continue;
         if (!adding && kAccountColumns.contains(c.name))
             continue;
-        if (c.name == QLatin1String("密码"))
+        if (c.name == QStringLiteral("密码"))
             continue;   // below
         const auto value = columnValue(c.type, c.name, v.value(c.name));
         if (!value)
@@ -262,7 +277,7 @@ OpResult SaveMember(TDM &dm, const MemberEdit &edit, qint64 *newId)
             const QString col = QString::fromUtf8(c);
             if (!columns.contains(col)) {
                 columns << col;
-                values << (col == QLatin1String("卡内金额") ? Money().toVariant() : QVariant(0.0));
+                values << (col == QStringLiteral("卡内金额") ? Money().toVariant() : QVariant(0.0));
             }
         }
     }
@@ -326,7 +341,7 @@ OpResult SaveMember(TDM &dm, const MemberEdit &edit, qint64 *newId)
             QVariantList binds;
             for (int i = 0; i < columns.size(); ++i) {
                 const QString &c = columns[i];
-                if (c == QLatin1String("状态")) {
+                if (c == QStringLiteral("状态")) {
                     // The editor only moves a card between active and expired; a card
                     // reported lost or cancelled meanwhile stays so.
                     const QString s = values[i].toString();
