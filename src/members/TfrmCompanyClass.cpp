@@ -1,0 +1,3 @@
+#include "TfrmCompanyClass.h"
+
+TfrmCompanyClass::TfrmCompanyClass(vt::TDM &dm, QWidget *parent) : vt::TfrmDictionaryBase(dm, vt::CompanyClassDictionary(), parent) {}

@@ -1,0 +1,3 @@
+#include "TfrmDeportmenClass.h"
+
+TfrmDeportmenClass::TfrmDeportmenClass(vt::TDM &dm, QWidget *parent) : vt::TfrmDictionaryBase(dm, vt::DepartmentClassDictionary(), parent) {}

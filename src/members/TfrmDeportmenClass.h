@@ -1,0 +1,9 @@
+#pragma once
+#include "framework/TfrmDictionaryBase.h"
+
+// The member departments (会员部门类型).
+class TfrmDeportmenClass : public vt::TfrmDictionaryBase {
+    Q_OBJECT
+public:
+    explicit TfrmDeportmenClass(vt::TDM &dm, QWidget *parent = nullptr);
+};

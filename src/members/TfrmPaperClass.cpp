@@ -1,0 +1,3 @@
+#include "TfrmPaperClass.h"
+
+TfrmPaperClass::TfrmPaperClass(vt::TDM &dm, QWidget *parent) : vt::TfrmDictionaryBase(dm, vt::PaperClassDictionary(), parent) {}

@@ -1,0 +1,9 @@
+#pragma once
+#include "framework/TfrmDictionaryBase.h"
+
+// The identity-document types (证件类型), offered by the member editor.
+class TfrmPaperClass : public vt::TfrmDictionaryBase {
+    Q_OBJECT
+public:
+    explicit TfrmPaperClass(vt::TDM &dm, QWidget *parent = nullptr);
+};
