@@ -280,7 +280,9 @@ void TfrmListBase::print()
     const QString sql = currentStatement();
     const QString name = m_config.reportName.isEmpty() ? m_config.title : m_config.reportName;
     QStringList fields = m_config.reportFields.isEmpty() ? m_pages.model()->columns() : m_config.reportFields;
-    const ReportLayout fallback = ReportLayout::defaultFor(name, m_config.title, m_config.table, fields);
+    ReportLayout fallback = ReportLayout::defaultFor(name, m_config.title, m_config.table, fields);
+    if (m_config.adjustReport)
+        m_config.adjustReport(fallback);
     Database &db = m_db;
     PrintList(this, m_paramDir, fallback, [&db, sql] { return ReportRowSource::fromSql(db, sql); });
 }

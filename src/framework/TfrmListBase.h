@@ -15,6 +15,7 @@ class QWidget;
 namespace vt {
 
 class Database;
+struct ReportLayout;
 
 // How a list window was opened from the menu.
 enum class ListMode { Management, Report, Today, Query };
@@ -35,6 +36,7 @@ struct ListConfig {
     QString title;                 // caption; also the Excel and report title
     QString reportName;            // stored layout name; the title when empty
     QStringList reportFields;      // printed columns; all grid columns when empty
+    std::function<void(ReportLayout &)> adjustReport;  // titles and totals of the printed layout
     QString fields = QStringLiteral("*");  // columns the grid loads (leave big blobs out)
     bool withTree = false;         // a tree on the left with the "隐藏树形栏" button
 };

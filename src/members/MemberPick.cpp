@@ -7,7 +7,7 @@
 namespace vt {
 
 MemberPickQuery::MemberPickQuery(const Database &db, QString fixedCondition, QString filter)
-    : m_db(db), m_condition(fixedCondition.trimmed()), m_filter(filter.trimmed())
+    : m_db(&db), m_condition(fixedCondition.trimmed()), m_filter(filter.trimmed())
 {
 }
 
@@ -47,7 +47,7 @@ QString MemberPickQuery::statement(bool firstPage, int limit) const
         where << QLatin1Char('(') + m_condition + QLatin1Char(')');
     if (!m_filter.isEmpty()) {
         // SQLite's LIKE ignores the case of Latin letters; PostgreSQL's ILIKE does the same.
-        const QString like = m_db.dialect().isPostgres() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+        const QString like = m_db->dialect().isPostgres() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
         where << QStringLiteral("(编号 %1 ? ESCAPE '\\' OR 卡号 %1 ? ESCAPE '\\' OR 姓名 %1 ? ESCAPE '\\')").arg(like);
     }
     if (!firstPage)
@@ -55,7 +55,7 @@ QString MemberPickQuery::statement(bool firstPage, int limit) const
     QString sql = QStringLiteral("SELECT %1, ID FROM 会员档案").arg(cols.join(QLatin1Char(',')));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY 编号, ID") + m_db.dialect().limitClause(limit + 1);
+    sql += QStringLiteral(" ORDER BY 编号, ID") + m_db->dialect().limitClause(limit + 1);
     return sql;
 }
 
@@ -67,7 +67,7 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
         binds << p << p << p;
     }
     binds << after;
-    QSqlQuery q = m_db.query();
+    QSqlQuery q = m_db->query();
     q.setForwardOnly(true);
     const QString sql = statement(after.isEmpty(), limit);
     if (!q.prepare(sql))

@@ -34,7 +34,7 @@ public:
 
 private:
     Page run(const QVariantList &after, int limit) const;
-    const Database &m_db;
+    const Database *m_db;
     QString m_condition;
     QString m_filter;
 };

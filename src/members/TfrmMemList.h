@@ -23,6 +23,11 @@ public:
     // Opens the list modally below anchor; returns the chosen member or an empty choice.
     static MemberChoice pick(const vt::Database &db, const QString &fixedCondition, QWidget *anchor);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void refill();
+    void choose();
     TfrmMemListPrivate *d;
 };

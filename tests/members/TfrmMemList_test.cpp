@@ -1,0 +1,143 @@
+#include "framework/Database.h"
+#include "members/MemberPick.h"
+#include "members/TfrmMemList.h"
+#include "support/TestDb.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vt;
+
+namespace {
+
+class TfrmMemListDb : public test::DbTest {
+protected:
+    void member(const QString &no, const QVariant &card, const QString &name, const QString &type = QStringLiteral("储值卡"))
+    {
+        db().run(QStringLiteral("INSERT INTO 会员档案 (编号,卡号,姓名,类型,状态,卡内金额) VALUES (?,?,?,?,'生效中',12.5)"),
+                 {no, card, name, type});
+    }
+    static QStringList numbers(const TfrmMemList &w)
+    {
+        auto *grid = w.findChild<QTableView *>(QStringLiteral("grid"));
+        QStringList out;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out << grid->model()->index(r, 0).data().toString();
+        return out;
+    }
+    static void type(TfrmMemList &w, const QString &text)
+    {
+        // Chinese cannot be sent as key clicks; setText changes the text as typing does.
+        w.findChild<QLineEdit *>(QStringLiteral("filter"))->setText(text);
+    }
+};
+
+} // namespace
+
+// Typed text is data: LIKE wildcards and quotes match themselves, letters in any case.
+TEST_P(TfrmMemListDb, FilterIsBoundAndEscaped)
+{
+    member(QStringLiteral("A1"), QStringLiteral("K%1"), QStringLiteral("张三"));
+    member(QStringLiteral("A2"), QStringLiteral("K_2"), QStringLiteral("李四"));
+    member(QStringLiteral("A3"), QVariant(QMetaType(QMetaType::QString)), QStringLiteral("王五"), QStringLiteral("计次卡"));
+    member(QStringLiteral("B1"), QStringLiteral("x1"), QStringLiteral("O'Neil"));
+    member(QStringLiteral("B2"), QStringLiteral("K\\9"), QStringLiteral("赵六"));
+
+    TfrmMemList w(db(), QStringLiteral("类型='储值卡'"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("会员信息列表"));
+    auto *ok = w.findChild<QPushButton *>(QStringLiteral("ok"));
+    EXPECT_EQ(numbers(w), (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1"), QStringLiteral("B2")}));
+
+    struct Case {
+        QString typed;
+        QStringList expected;
+    } cases[] = {
+        {QStringLiteral("%"), {QStringLiteral("A1")}},
+        {QStringLiteral("_"), {QStringLiteral("A2")}},
+        {QStringLiteral("\\"), {QStringLiteral("B2")}},
+        {QStringLiteral("o'n"), {QStringLiteral("B1")}},
+        {QStringLiteral(" 李 "), {QStringLiteral("A2")}},
+        {QStringLiteral("王五"), {}},                              // outside the fixed condition
+        {QStringLiteral("' OR 1=1 --"), {}},
+        {QStringLiteral("a"), {QStringLiteral("A1"), QStringLiteral("A2")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        type(w, c.typed);
+        EXPECT_EQ(numbers(w), c.expected);
+        EXPECT_EQ(ok->isEnabled(), !c.expected.isEmpty());
+    }
+
+    // Without a condition every member shows, the walk-in member too.
+    TfrmMemList all(db(), QString());
+    EXPECT_EQ(numbers(all).size(), 6);
+}
+
+TEST_P(TfrmMemListDb, ChoiceCancelAndKeys)
+{
+    member(QStringLiteral("A1"), QStringLiteral(" K1 "), QStringLiteral(" 张三 "));
+    member(QStringLiteral("A2"), QVariant(QMetaType(QMetaType::QString)), QStringLiteral("李四"));
+    {
+        TfrmMemList w(db(), QStringLiteral("类型='储值卡'"));
+        w.show();
+        type(w, QStringLiteral("A"));
+        // Down in the filter moves to the next row; Enter takes it.
+        auto *filter = w.findChild<QLineEdit *>(QStringLiteral("filter"));
+        QTest::keyClick(filter, Qt::Key_Down);
+        QTest::keyClick(filter, Qt::Key_Return);
+        EXPECT_EQ(w.result(), QDialog::Accepted);
+        EXPECT_EQ(w.choice().number, QStringLiteral("A2"));
+        EXPECT_EQ(w.choice().card, QString());   // NULL card number
+        EXPECT_EQ(w.choice().name, QStringLiteral("李四"));
+    }
+    {
+        TfrmMemList w(db(), QStringLiteral("类型='储值卡'"));
+        w.show();
+        auto *grid = w.findChild<QTableView *>(QStringLiteral("grid"));
+        const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(w.choice().number, QStringLiteral("A1"));
+        EXPECT_EQ(w.choice().card, QStringLiteral("K1"));
+        EXPECT_EQ(w.choice().name, QStringLiteral("张三"));
+    }
+    {
+        TfrmMemList w(db(), QStringLiteral("类型='储值卡'"));
+        w.show();
+        QTest::keyClick(w.findChild<QLineEdit *>(QStringLiteral("filter")), Qt::Key_Escape);
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+        EXPECT_FALSE(w.choice().chosen());
+    }
+}
+
+// Long lists arrive a page at a time as the grid scrolls; every member once, in order.
+TEST_P(TfrmMemListDb, PagesCoverEveryMemberOnce)
+{
+    {
+        Transaction tx(db());
+        for (int i = 0; i < 450; ++i)
+            member(QStringLiteral("N%1").arg(i % 150, 3, 10, QLatin1Char('0')), QStringLiteral("C%1").arg(i),
+                   QStringLiteral("会员%1").arg(i));
+        tx.commit();
+    }
+    TfrmMemList w(db(), QStringLiteral("类型='储值卡'"));
+    auto *model = w.findChild<QTableView *>(QStringLiteral("grid"))->model();
+    EXPECT_LT(model->rowCount(), 450);
+    while (model->canFetchMore({}))
+        model->fetchMore({});
+    ASSERT_EQ(model->rowCount(), 450);
+    QStringList cards;
+    QString previous;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QString no = model->index(r, 0).data().toString();
+        EXPECT_LE(previous, no);
+        previous = no;
+        cards << model->index(r, 1).data().toString();
+    }
+    cards.removeDuplicates();
+    EXPECT_EQ(cards.size(), 450);   // duplicate numbers are neither lost nor repeated at page ends
+}
+
+VT_INSTANTIATE_DB_TEST(TfrmMemListDb);
