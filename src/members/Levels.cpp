@@ -154,7 +154,10 @@ OpResult DeleteLevel(TDM &dm, qint64 id)
     return OpResult::success();
 }
 
-void FixMemberPointsAndLevels(Database &db)
+namespace {
+
+// memberFilter: "" for every member, else " AND 编号 IN (?,…)" with its binds.
+void fixUp(Database &db, const QString &memberFilter, const QVariantList &members)
 {
     // The band holding a member's points; of overlapping bands the one created last.
     const QString band = QStringLiteral(
@@ -162,15 +165,42 @@ void FixMemberPointsAndLevels(Database &db)
     const QString level = QStringLiteral("(SELECT l.级别名称 ") + band + QStringLiteral(" ORDER BY l.ID DESC") +
                           db.dialect().limitClause(1) + QLatin1Char(')');
     Transaction tx(db);
-    db.run(QStringLiteral("UPDATE 会员档案 SET 积分=0 WHERE 积分<0"));
-    db.run(QStringLiteral("UPDATE 会员档案 SET 购买数量=0,购买总额=0 WHERE 购买数量<0"));
-    db.run(QStringLiteral("UPDATE 会员档案 SET 购买总额=0 WHERE 购买总额<0"));
+    // The three clamps in one pass over the members: negative points become 0, a negative
+    // 购买数量 resets both purchase totals, a negative 购买总额 alone only that total.
+    db.run(QStringLiteral("UPDATE 会员档案 SET "
+                          "积分=CASE WHEN 积分<0 THEN 0 ELSE 积分 END,"
+                          "购买数量=CASE WHEN 购买数量<0 THEN 0 ELSE 购买数量 END,"
+                          "购买总额=CASE WHEN 购买数量<0 OR 购买总额<0 THEN 0 ELSE 购买总额 END "
+                          "WHERE (积分<0 OR 购买数量<0 OR 购买总额<0)") + memberFilter,
+           members);
     // Rows already at their level are left alone, so a fix-up after one sale writes one row.
     db.run(QStringLiteral("UPDATE 会员档案 SET 级别=") + level +
                QStringLiteral(" WHERE 是否根据积分自动升级=? AND EXISTS (SELECT 1 ") + band +
-               QStringLiteral(") AND (级别 IS NULL OR 级别<>") + level + QLatin1Char(')'),
-           {true});
+               QStringLiteral(") AND (级别 IS NULL OR 级别<>") + level + QLatin1Char(')') + memberFilter,
+           QVariantList{true} + members);
     tx.commit();
+}
+
+} // namespace
+
+void FixMemberPointsAndLevels(Database &db)
+{
+    fixUp(db, QString(), {});
+}
+
+void FixMemberPointsAndLevels(Database &db, const QStringList &memberNumbers)
+{
+    QStringList marks;
+    QVariantList binds;
+    for (const QString &n : memberNumbers) {
+        if (n.trimmed().isEmpty() || binds.contains(n.trimmed()))
+            continue;
+        marks << QStringLiteral("?");
+        binds << n.trimmed();
+    }
+    if (binds.isEmpty())
+        return;
+    fixUp(db, QStringLiteral(" AND 编号 IN (%1)").arg(marks.join(QLatin1Char(','))), binds);
 }
 
 } // namespace vt

@@ -70,5 +70,8 @@ OpResult DeleteLevel(TDM &dm, qint64 id);
 // Members in no band, and members with automatic upgrade off, keep their level. Joins an
 // open transaction (one of its own otherwise); throws DbError.
 void FixMemberPointsAndLevels(Database &db);
+// The same for the named members only (编号, trimmed): what a posting that changed these
+// members' points needs, by index instead of a pass over every member.
+void FixMemberPointsAndLevels(Database &db, const QStringList &memberNumbers);
 
 } // namespace vt

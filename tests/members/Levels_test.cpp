@@ -81,6 +81,22 @@ TEST_P(LevelsDb, FixUpClampsTotalsAndMovesAutoMembersToTheirBand)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 级别 FROM 会员档案 WHERE 类型='无卡会员'")).toString(), schema::kWalkInName);
 }
 
+TEST_P(LevelsDb, FixUpOfNamedMembersLeavesTheOthers)
+{
+    addLevel(QStringLiteral("A"), 0, 999);
+    addLevel(QStringLiteral("B"), 1000, 4999);
+    addMember(QStringLiteral("m1"), 1500, true, QStringLiteral("A"), -1, 5);
+    addMember(QStringLiteral("m2"), 1500, true, QStringLiteral("A"), -1, 5);
+    addMember(QStringLiteral("m3"), -4, true, QStringLiteral("B"));
+    FixMemberPointsAndLevels(db(), {QStringLiteral(" m1 "), QStringLiteral("m3"), QString()});
+    EXPECT_EQ(col(QStringLiteral("m1"), QStringLiteral("级别")).toString(), QStringLiteral("B"));
+    EXPECT_DOUBLE_EQ(col(QStringLiteral("m1"), QStringLiteral("购买总额")).toDouble(), 0.0);
+    EXPECT_EQ(col(QStringLiteral("m3"), QStringLiteral("级别")).toString(), QStringLiteral("A"));
+    EXPECT_DOUBLE_EQ(col(QStringLiteral("m3"), QStringLiteral("积分")).toDouble(), 0.0);
+    EXPECT_EQ(col(QStringLiteral("m2"), QStringLiteral("级别")).toString(), QStringLiteral("A"));
+    EXPECT_DOUBLE_EQ(col(QStringLiteral("m2"), QStringLiteral("购买数量")).toDouble(), -1.0);
+}
+
 TEST_P(LevelsDb, FixUpJoinsTheCallersTransaction)
 {
     addLevel(QStringLiteral("A"), 0, 999);
