@@ -348,6 +348,11 @@ void TfrmMemInfo::build()
     buttons->addWidget(m_save);
     buttons->addWidget(m_cancel);
 
+    // Fields the operator cannot change look it.
+    setStyleSheet(QStringLiteral("QLineEdit:read-only, QPlainTextEdit:read-only, QDateEdit:read-only"
+                                 " { background: palette(window); }"));
+    setMinimumWidth(700);
+
     auto *top = new QVBoxLayout(this);
     top->addWidget(basic);
     top->addWidget(account);
