@@ -18,7 +18,9 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace vt;
@@ -357,4 +359,49 @@ TEST(TfrmMemInfo, ChosenPhotoIsStoredAndRebuiltWhenItsFileIsGone)
     }
     EXPECT_TRUE(column(dm, QStringLiteral("照片"), id).toString().isEmpty());
     EXPECT_TRUE(column(dm, QStringLiteral("IMAGE"), id).isNull());
+}
+
+TEST(TfrmMemInfo, IntroducerPickRefusesAMutualPair)
+{
+    test::TestModule m(DbKind::Sqlite);
+    TDM &dm = *m.dm;
+    addLevel(dm, kGold);
+    const qint64 first = addMember(dm, QStringLiteral("甲"));   // 000100001
+    addMember(dm, QStringLiteral("乙"), {{QStringLiteral("介绍人编号"), QStringLiteral("000100001")}});
+    ui::MessageRecorder boxes;
+    Editor e(dm);
+    ASSERT_TRUE(e.w.editRow(first));
+    auto *introNumber = e.w.findChild<QLineEdit *>(QStringLiteral("介绍人编号"));
+    auto *introName = e.w.findChild<QLineEdit *>(QStringLiteral("介绍人姓名"));
+
+    // Picks 乙 from the list; the walk-in member is never offered.
+    auto pickSecond = [&](int *offered) {
+        QTimer::singleShot(0, [&, offered] {
+            QWidget *list = QApplication::activeModalWidget();
+            if (!list || list->objectName() != QStringLiteral("TfrmMemList"))
+                return;
+            *offered = list->findChild<QTableView *>(QStringLiteral("grid"))->model()->rowCount();
+            list->findChild<QLineEdit *>(QStringLiteral("filter"))->setText(QStringLiteral("乙"));
+            QTest::mouseClick(list->findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);
+        });
+    };
+    int offered = 0;
+    pickSecond(&offered);
+    e.w.findChild<QToolButton *>(QStringLiteral("pickIntroducerNumber"))->click();
+    EXPECT_EQ(offered, 2);
+    EXPECT_EQ(boxes.lastText(), kMsgIntroducerLoop);
+    EXPECT_TRUE(introNumber->text().isEmpty());
+    EXPECT_EQ(e.w.focusWidget(), introNumber);
+
+    // The name button takes the choice unchecked; the save then refuses the pair.
+    boxes.clear();
+    pickSecond(&offered);
+    e.w.findChild<QToolButton *>(QStringLiteral("pickIntroducerName"))->click();
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_EQ(introNumber->text(), QStringLiteral("000100002"));
+    EXPECT_EQ(introName->text(), QStringLiteral("乙"));
+    QTest::mouseClick(e.save, Qt::LeftButton);
+    EXPECT_EQ(boxes.lastText(), kMsgIntroducerLoop);
+    EXPECT_EQ(e.w.focusWidget(), introNumber);
+    EXPECT_TRUE(column(dm, QStringLiteral("介绍人编号"), first).toString().isEmpty());
 }
