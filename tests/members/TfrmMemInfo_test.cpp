@@ -1,4 +1,5 @@
 #include "app/TDM.h"
+#include "devices/DeviceTestSupport.h"
 #include "framework/Password.h"
 #include "framework/Schema.h"
 #include "framework/widgets/Messages.h"
@@ -404,4 +405,36 @@ TEST(TfrmMemInfo, IntroducerPickRefusesAMutualPair)
     EXPECT_EQ(boxes.lastText(), kMsgIntroducerLoop);
     EXPECT_EQ(e.w.focusWidget(), introNumber);
     EXPECT_TRUE(column(dm, QStringLiteral("介绍人编号"), first).toString().isEmpty());
+}
+
+TEST(TfrmMemInfo, CardDevicesOfTheWorkstation)
+{
+    test::TestModule m(DbKind::Sqlite);
+    TDM &dm = *m.dm;
+    test::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    dm.params.是否有ID卡读卡器 = true;
+    dm.params.ID卡读卡器端口 = pty.slavePath();
+    Editor e(dm);
+    e.w.startNew(kCardStored);
+    const QString number = e.number->text();
+    pty.send("8800AB12XYZ");
+    ASSERT_TRUE(test::waitFor([&] { return !e.card->text().isEmpty(); }));
+    EXPECT_EQ(e.card->text(), QStringLiteral("8800AB12"));
+    EXPECT_EQ(e.number->text(), number);
+    EXPECT_TRUE(e.name->text().isEmpty());
+    // No card reader/writer here: nothing to write with.
+    EXPECT_FALSE(e.w.findChild<QPushButton *>(QStringLiteral("writeCard"))->isEnabled());
+
+    // With one, an empty card number is refused before any device is touched.
+    dm.params.是否有磁卡读写器 = true;
+    dm.params.磁卡读写器类型 = QStringLiteral("HCE302");
+    Editor writer(dm);
+    writer.w.startNew(kCardStored);
+    auto *write = writer.w.findChild<QPushButton *>(QStringLiteral("writeCard"));
+    ASSERT_TRUE(write->isEnabled());
+    ui::MessageRecorder boxes;
+    QTest::mouseClick(write, Qt::LeftButton);
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("会员卡号为空,不能写卡,请重新输入会员卡"));
+    EXPECT_EQ(writer.w.focusWidget(), writer.card);
 }
