@@ -4,6 +4,7 @@
 #include "RecordNumber.h"
 #include "Schema.h"
 #include <QHash>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
@@ -350,6 +351,17 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
         marks << QStringLiteral("?");
         sets << Dialect::ident(t.column) + QStringLiteral("=?");
     }
+    QVariantList insertExtras;
+    for (auto it = settings.insertDefaults.cbegin(); it != settings.insertDefaults.cend(); ++it) {
+        const bool inSheet = std::any_of(targets.cbegin(), targets.cend(), [&](const Target &t) {
+            return t.column.compare(it.key(), Qt::CaseInsensitive) == 0;
+        });
+        if (inSheet || !db.columnExists(table, it.key()))
+            continue;
+        colSql << Dialect::ident(it.key());
+        marks << QStringLiteral("?");
+        insertExtras << it.value();
+    }
     const QString insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tableSql, colSql.join(QLatin1Char(',')),
                                                                                     marks.join(QLatin1Char(',')));
     // A key without a value (an empty date) matches rows without one.
@@ -424,7 +436,7 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
                 bool exists = false;
                 switch (request.mode) {
                 case ExcelImportMode::AddAll:
-                    exec(insertSql, values);
+                    exec(insertSql, values + insertExtras);
                     ++result.inserted;
                     break;
                 case ExcelImportMode::AddNew:
@@ -436,7 +448,7 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
                     if (exists) {
                         ++result.skipped;
                     } else {
-                        exec(insertSql, values);
+                        exec(insertSql, values + insertExtras);
                         ++result.inserted;
                     }
                     break;
@@ -448,7 +460,7 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
                     if (n > 0)
                         result.updated += n;
                     else if (request.mode == ExcelImportMode::AddOrUpdate) {
-                        exec(insertSql, values);
+                        exec(insertSql, values + insertExtras);
                         ++result.inserted;
                     } else {
                         ++result.skipped;

@@ -40,6 +40,9 @@ struct ExcelImportSettings {
     QStringList requiredFields;
     QStringList excludedFields;
     QStringList defaultKeyFields;
+    // Values of inserted rows for columns the sheet does not carry (a new row must not
+    // miss what the program's own new records always have).
+    QVariantMap insertDefaults;
 };
 
 enum class ExcelImportMode {

@@ -415,6 +415,39 @@ TEST_P(ExcelDb, LegacyXlsRoundTripAndRecordNumbering)
     EXPECT_EQ(rows.at(2), (QStringList{QStringLiteral("00010000009"), S("新品2"), QStringLiteral("43"), QStringLiteral("1.00"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2024-01-15")}));
 }
 
+TEST_P(ExcelDb, InsertedRowsGetTheDefaultsOfColumnsTheSheetLacks)
+{
+    db().run(S("INSERT INTO 会员档案 (编号,姓名,状态,卡内金额) VALUES ('M1','老会员','已挂失',5)"));
+    ListRowSource src({{S("编号"), {}, ExcelKind::Text}, {S("卡号"), {}, ExcelKind::Text}, {S("姓名"), {}, ExcelKind::Text}},
+                      {{QStringLiteral("M1"), QStringLiteral("C1"), S("改名")}, {QStringLiteral("M2"), QString(), S("新会员")}});
+    const QString file = dir.filePath(QStringLiteral("members.xlsx"));
+    ExcelExportOptions o;
+    o.fileName = file;
+    ASSERT_TRUE(ExportToExcel(src, o).ok);
+    ExcelImportSettings s;
+    s.table = S("会员档案");
+    s.excludedFields = QStringList{QStringLiteral("ID")};
+    // The sheet's own column wins over a default of the same name.
+    s.insertDefaults = {{S("编号"), QStringLiteral("X")}, {S("状态"), S("生效中")}, {S("卡内金额"), Money().toVariant()}};
+    ExcelImportRequest r;
+    r.fileName = file;
+    r.sheet = ExcelSheetNames(file).value(0);
+    r.mode = ExcelImportMode::AddOrUpdate;
+    r.keyFields = QStringList{S("编号")};
+    const auto res = ImportFromExcel(db(), s, r);
+    ASSERT_TRUE(res.ok) << res.message.toStdString();
+    EXPECT_EQ(res.updated, 1);
+    EXPECT_EQ(res.inserted, 1);
+    auto q = db().run(S("SELECT 编号,姓名,状态,卡内金额 FROM 会员档案 WHERE 编号 IN ('M1','M2') ORDER BY 编号"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(1).toString(), S("改名"));
+    EXPECT_EQ(q.value(2).toString(), S("已挂失"));   // an updated row keeps what it had
+    EXPECT_EQ(Money::fromVariant(q.value(3)).toString(), QStringLiteral("5.00"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(2).toString(), S("生效中"));
+    EXPECT_EQ(Money::fromVariant(q.value(3)).toString(), QStringLiteral("0.00"));
+}
+
 TEST_P(ExcelDb, CompoundXlsThroughFreeXLWithMapping)
 {
     const QString file = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/goods_biff5.xls"));
