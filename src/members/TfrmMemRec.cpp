@@ -258,6 +258,12 @@ void TfrmMemRec::importExcel()
     s.requiredFields = {QStringLiteral("编号"), QStringLiteral("卡号"), QStringLiteral("姓名")};
     s.excludedFields = {QStringLiteral("ID"), QStringLiteral("照片"), QStringLiteral("IMAGE"), QStringLiteral("密码")};
     s.defaultKeyFields = {QStringLiteral("编号")};
+    // New rows get what a member registered in the editor gets (balances 0, in force);
+    // a sheet without a type registers stored-value cards, the first kind of 新增.
+    s.insertDefaults = NewMemberDefaults(m_dm, kCardStored);
+    s.insertDefaults.remove(QStringLiteral("编号"));
+    for (const char *c : {"卡内金额", "购买总额", "充值总额", "充次总额", "办卡押金"})
+        s.insertDefaults.insert(QString::fromUtf8(c), Money().toVariant());
     TfrmExcelToDataDialog::run(this, m_dm, s);
     showAll();
 }
