@@ -8,6 +8,13 @@
 #include "Warnings.h"
 #include "framework/TfrmListBase.h"
 #include "maintenance/TfrmLogInfoRec.h"
+#include "accounts/TfrmMemHZ.h"
+#include "accounts/TfrmMemHZRec.h"
+#include "members/TfrmCompanyClass.h"
+#include "members/TfrmDeportmenClass.h"
+#include "members/TfrmMemRec.h"
+#include "members/TfrmPaperClass.h"
+#include "members/TfrmQD.h"
 #include <QDesktopServices>
 #include <QUrl>
 #include "TfrmParam.h"
@@ -235,14 +242,53 @@ void TfrmMain::buildMenus()
     sys->addSeparator();
     addCommand(sys, QStringLiteral("退出系统"), {}, [this] { close(); });
 
+    QMenu *basic = menuBar()->addMenu(QStringLiteral("基本设置"));
+    addCommand(basic, QStringLiteral("会员级别"), {QStringLiteral("会员级别设置")},
+               [this] { openChild(QStringLiteral("TfrmQD"), [this] { return new TfrmQD(m_dm); }); });
+    addCommand(basic, QStringLiteral("证件类型"), {QStringLiteral("证件类型设置")},
+               [this] { openChild(QStringLiteral("TfrmPaperClass"), [this] { return new TfrmPaperClass(m_dm); }); });
+    addCommand(basic, QStringLiteral("单位类型"), {QStringLiteral("会员单位类型设置")},
+               [this] { openChild(QStringLiteral("TfrmCompanyClass"), [this] { return new TfrmCompanyClass(m_dm); }); });
+    addCommand(basic, QStringLiteral("部门类型"), {QStringLiteral("会员部门类型设置")},
+               [this] { openChild(QStringLiteral("TfrmDeportmenClass"), [this] { return new TfrmDeportmenClass(m_dm); }); });
+
+    // Each list command opens its window in a mode; the menus below share the windows.
+    const QStringList memberRights{QStringLiteral("会员档案_读写"), QStringLiteral("会员档案_浏览")};
+    const QStringList topUpRight{QStringLiteral("会员充值_读写")};
+    const QStringList topUpRights{QStringLiteral("会员充值_读写"), QStringLiteral("会员充值_浏览")};
     const QStringList logRight{QStringLiteral("查看操作日志信息")};
-    auto logList = [this] { return new TfrmLogInfoRec(m_dm); };
+    auto memberList = [this](vt::ListMode mode) {
+        openList(QStringLiteral("TfrmMemRec"), [this, mode] { return new TfrmMemRec(m_dm, mode); }, mode);
+    };
+    auto topUpList = [this](vt::ListMode mode) {
+        openList(QStringLiteral("TfrmMemHZRec"), [this] { return new TfrmMemHZRec(m_dm); }, mode);
+    };
+    auto logList = [this](vt::ListMode mode) {
+        openList(QStringLiteral("TfrmLogInfoRec"), [this] { return new TfrmLogInfoRec(m_dm); }, mode);
+    };
+
+    QMenu *files = menuBar()->addMenu(QStringLiteral("档案管理"));
+    addCommand(files, QStringLiteral("会员档案"), memberRights, [memberList] { memberList(vt::ListMode::Management); });
+
+    QMenu *ops = menuBar()->addMenu(QStringLiteral("基本操作"));
+    addCommand(ops, QStringLiteral("会员充值管理"), topUpRight,
+               [this] { openChild(QStringLiteral("TfrmMemHZ"), [this] { return new TfrmMemHZ(m_dm); }); });
+
+    QMenu *queries = menuBar()->addMenu(QStringLiteral("系统查询"));
+    addCommand(queries, QStringLiteral("会员信息查询"), memberRights, [memberList] { memberList(vt::ListMode::Query); });
+    addCommand(queries, QStringLiteral("会员充值信息查询"), topUpRight, [topUpList] { topUpList(vt::ListMode::Query); });
+
     QMenu *reports = menuBar()->addMenu(QStringLiteral("系统报表"));
-    addCommand(reports, QStringLiteral("操作日志报表"), logRight,
-               [this, logList] { openList(QStringLiteral("TfrmLogInfoRec"), logList, vt::ListMode::Report); });
+    addCommand(reports, QStringLiteral("会员信息报表"), memberRights, [memberList] { memberList(vt::ListMode::Report); });
+    addCommand(reports, QStringLiteral("会员充值信息报表"), topUpRight, [topUpList] { topUpList(vt::ListMode::Report); });
+    reports->addSeparator();
+    addCommand(reports, QStringLiteral("操作日志报表"), logRight, [logList] { logList(vt::ListMode::Report); });
+
     QMenu *today = menuBar()->addMenu(QStringLiteral("今日信息"));
-    addCommand(today, QStringLiteral("今日操作日志信息报表"), logRight,
-               [this, logList] { openList(QStringLiteral("TfrmLogInfoRec"), logList, vt::ListMode::Today); });
+    addCommand(today, QStringLiteral("今日会员信息报表"), memberRights, [memberList] { memberList(vt::ListMode::Today); });
+    addCommand(today, QStringLiteral("今日会员充值信息报表"), topUpRights, [topUpList] { topUpList(vt::ListMode::Today); });
+    today->addSeparator();
+    addCommand(today, QStringLiteral("今日操作日志信息报表"), logRight, [logList] { logList(vt::ListMode::Today); });
 
     QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
     addCommand(help, QStringLiteral("使用帮助"), {}, [this] { openHelp(); });
@@ -265,6 +311,8 @@ void TfrmMain::buildToolBar()
     m_toolBar->setMovable(false);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     auto button = [this](const QString &caption, const QString &command) {
+        if (!m_actions.contains(command))
+            return;
         QAction *a = m_toolBar->addAction(caption);
         a->setObjectName(QStringLiteral("tb_") + caption);
         connect(a, &QAction::triggered, this, [this, command] { runCommand(command); });
@@ -276,6 +324,8 @@ void TfrmMain::buildToolBar()
     button(QStringLiteral("系统参数"), QStringLiteral("系统参数"));
     button(QStringLiteral("系统报警"), QStringLiteral("系统报警"));
     button(QStringLiteral("更改密码"), QStringLiteral("更改管理员密码"));
+    m_toolBar->addSeparator();
+    button(QStringLiteral("会员档案"), QStringLiteral("会员档案"));
     m_toolBar->addSeparator();
     button(QStringLiteral("使用帮助"), QStringLiteral("使用帮助"));
     button(QStringLiteral("关于"), QStringLiteral("关于"));

@@ -5,6 +5,8 @@
 #include "framework/widgets/Messages.h"
 #include "maintenance/TfrmLogInfo.h"
 #include "maintenance/TfrmLogInfoRec.h"
+#include "accounts/TfrmMemHZRec.h"
+#include "members/TfrmMemRec.h"
 #include "support/TestDb.h"
 #include <QAction>
 #include <QCheckBox>
@@ -119,7 +121,8 @@ TEST_F(MainWindow, NavigationFollowsItsCheckBox)
     QWidget *nav = navigation();
     ASSERT_NE(nav, nullptr);
     // Only commands that exist are offered; a button runs its command.
-    EXPECT_EQ(nav->findChild<QPushButton *>(QStringLiteral("会员档案")), nullptr);
+    EXPECT_EQ(nav->findChild<QPushButton *>(QStringLiteral("商品档案")), nullptr);
+    EXPECT_NE(nav->findChild<QPushButton *>(QStringLiteral("会员档案")), nullptr);
     auto *params = nav->findChild<QPushButton *>(QStringLiteral("系统参数"));
     ASSERT_NE(params, nullptr);
     dm.CurrentRights.flags[QStringLiteral("系统参数设置")] = false;
@@ -129,4 +132,44 @@ TEST_F(MainWindow, NavigationFollowsItsCheckBox)
     nav->parentWidget()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(w->navigationBox()->isChecked());
+}
+
+TEST_F(MainWindow, MemberWindowsFollowTheirModesAndRights)
+{
+    auto open = [this]<typename W>(W *) -> W * {
+        for (QMdiSubWindow *s : w->mdiArea()->subWindowList())
+            if (auto *x = qobject_cast<W *>(s->widget()))
+                return x;
+        return nullptr;
+    };
+    auto action = [](QWidget *list, const QString &caption) -> QAction * {
+        for (QAction *a : list->findChildren<QAction *>())
+            if (a->text().trimmed() == caption)
+                return a;
+        return nullptr;
+    };
+    dm.CurrentRights.flags[QStringLiteral("会员档案_读写")] = true;
+    ASSERT_TRUE(w->runCommand(QStringLiteral("会员档案")));
+    EXPECT_EQ(messages.count(), 0u) << messages.lastText().toStdString();
+    TfrmMemRec *members = open(static_cast<TfrmMemRec *>(nullptr));
+    ASSERT_NE(members, nullptr);
+    ASSERT_NE(action(members, QStringLiteral("新增")), nullptr);
+    EXPECT_TRUE(action(members, QStringLiteral("新增"))->isVisible());
+    // The report command reuses the open window: in-force members only, no editing.
+    ASSERT_TRUE(w->runCommand(QStringLiteral("会员信息报表")));
+    EXPECT_EQ(open(static_cast<TfrmMemRec *>(nullptr)), members);
+    EXPECT_FALSE(action(members, QStringLiteral("新增"))->isVisible());
+    EXPECT_TRUE(members->currentStatement().contains(QStringLiteral("生效中")));
+
+    // Browsing the top-ups allows today's report only.
+    for (auto it = dm.CurrentRights.flags.begin(); it != dm.CurrentRights.flags.end(); ++it)
+        it.value() = false;
+    dm.CurrentRights.flags[QStringLiteral("会员充值_浏览")] = true;
+    ASSERT_TRUE(w->runCommand(QStringLiteral("会员充值信息报表")));
+    EXPECT_EQ(messages.lastText(), QStringLiteral("您没有这个权限!"));
+    EXPECT_EQ(open(static_cast<TfrmMemHZRec *>(nullptr)), nullptr);
+    messages.clear();
+    ASSERT_TRUE(w->runCommand(QStringLiteral("今日会员充值信息报表")));
+    EXPECT_EQ(messages.count(), 0u);
+    EXPECT_NE(open(static_cast<TfrmMemHZRec *>(nullptr)), nullptr);
 }
