@@ -1,6 +1,11 @@
 #include "TfrmParam.h"
 #include "TDM.h"
 #include "TfrmPrinterList.h"
+#include "devices/CardDevice.h"
+#include "devices/DeviceTests.h"
+#include "devices/IdCardReader.h"
+#include "devices/MemberCardReader.h"
+#include "devices/Receipt.h"
 #include "framework/widgets/Messages.h"
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -11,11 +16,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QThread>
 #include <QVBoxLayout>
 #include <initializer_list>
+#include <optional>
 
 namespace vt {
 
@@ -30,6 +38,36 @@ QStringList comPorts()
 }
 
 const QStringList kTracks{QStringLiteral("第一磁道"), QStringLiteral("第二磁道"), QStringLiteral("第三磁道")};
+
+const QString kIdReaderIdle = QStringLiteral("测试[启动]");
+const QString kIdReaderRunning = QStringLiteral("测试[停止]");
+// What "测试写卡" writes.
+const QString kTestCardNumber = QStringLiteral("12345678");
+
+QPushButton *button(const QString &name, const QString &caption)
+{
+    auto *b = new QPushButton(caption);
+    b->setObjectName(name);
+    return b;
+}
+
+// The drivers of the card reader/writer and the customer display take a port number: the
+// position of the entry in the port list + 1.
+QString listedPort(const QComboBox *c)
+{
+    return QStringLiteral("COM%1").arg(c->currentIndex() + 1);
+}
+
+// A whole number typed in a box; blank counts as `blank`.
+std::optional<int> wholeNumber(const QString &text, int blank)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return blank;
+    bool ok = false;
+    const int n = t.toInt(&ok);
+    return ok ? std::optional<int>(n) : std::nullopt;
+}
 
 // A row of widgets (and texts, which become labels), left-aligned.
 QHBoxLayout *row(std::initializer_list<QObject *> items)
@@ -301,6 +339,10 @@ QWidget *TfrmParam::buildDeviceTab()
     m_receiptPort = combo(QStringLiteral("小票打印机端口"), QStringList{QStringLiteral("LPT1"), QStringLiteral("LPT2")} + comPorts());
     m_receiptFeed = edit(QStringLiteral("小票机走纸行数"), 50);
     m_cashDrawer = check(QStringLiteral("小票机是否接钱箱"), QStringLiteral("小票机接有钱箱"));
+    m_testPrint = button(QStringLiteral("btnTestPrint"), QStringLiteral("打印测试"));
+    m_testDrawer = button(QStringLiteral("btnTestCashDrawer"), QStringLiteral("测试打开钱箱"));
+    connect(m_testPrint, &QPushButton::clicked, this, &TfrmParam::testPrint);
+    connect(m_testDrawer, &QPushButton::clicked, this, &TfrmParam::testCashDrawer);
     {
         auto *f = new QFormLayout(receipt);
         f->addRow(m_hasReceipt);
@@ -310,19 +352,28 @@ QWidget *TfrmParam::buildDeviceTab()
         f->addRow(QStringLiteral("小票打印机端口："), m_receiptPort);
         f->addRow(QStringLiteral("走纸行数："), m_receiptFeed);
         f->addRow(m_cashDrawer);
+        f->addRow(row({m_testPrint, m_testDrawer}));
     }
 
     auto *cardRw = new QGroupBox(QStringLiteral("磁卡读写器:"));
     m_hasCardRw = check(QStringLiteral("是否有磁卡读写器"), QStringLiteral("是否有磁卡读写器"));
-    m_cardRwType = combo(QStringLiteral("磁卡读写器类型"), {QStringLiteral("HCE302"), QStringLiteral("GHC715")});
+    // "模拟" lets a shop try the card flows without a device.
+    m_cardRwType = combo(QStringLiteral("磁卡读写器类型"), {QStringLiteral("HCE302"), QStringLiteral("GHC715"), kSimulatedCardType});
     m_cardRwPort = combo(QStringLiteral("磁卡读写器端口"), comPorts());
     m_cardRwTrack = combo(QStringLiteral("磁卡读写器磁道Index"), kTracks);
+    m_testWriteCard = button(QStringLiteral("btnTestWriteCard"), QStringLiteral("测试写卡"));
+    m_testReadCard = button(QStringLiteral("btnTestReadCard"), QStringLiteral("测试读卡"));
+    m_cardTest = edit(QStringLiteral("edtCardTest"), 110);
+    m_cardTest->setReadOnly(true);
+    connect(m_testWriteCard, &QPushButton::clicked, this, &TfrmParam::testWriteCard);
+    connect(m_testReadCard, &QPushButton::clicked, this, &TfrmParam::testReadCard);
     {
         auto *f = new QFormLayout(cardRw);
         f->addRow(m_hasCardRw);
         f->addRow(QStringLiteral("读写器类型："), m_cardRwType);
         f->addRow(QStringLiteral("读写器端口："), m_cardRwPort);
         f->addRow(QStringLiteral("读写磁道："), m_cardRwTrack);
+        f->addRow(row({m_testWriteCard, m_testReadCard, m_cardTest}));
     }
 
     auto *display = new QGroupBox(QStringLiteral("顾客显示器："));
@@ -332,23 +383,35 @@ QWidget *TfrmParam::buildDeviceTab()
                            QStringLiteral("DIY-POS PD-LED8"), QStringLiteral("DIY-POS PD-LED8C"), QStringLiteral("其它")});
     m_displayPort = combo(QStringLiteral("顾显端口"), comPorts());
     m_displayBaud = combo(QStringLiteral("顾显波特率"), {QStringLiteral("2400"), QStringLiteral("9600")});
+    m_testDisplay = button(QStringLiteral("btnTestDisplay"), QStringLiteral("测试顾显"));
+    connect(m_testDisplay, &QPushButton::clicked, this, &TfrmParam::testCustomerDisplay);
     {
         auto *f = new QFormLayout(display);
         f->addRow(m_hasDisplay);
         f->addRow(QStringLiteral("顾显类型："), m_displayType);
         f->addRow(QStringLiteral("顾显端口："), m_displayPort);
         f->addRow(QStringLiteral("波特率："), m_displayBaud);
+        f->addRow(row({m_testDisplay}));
     }
 
     auto *idReader = new QGroupBox(QStringLiteral("ID卡读卡器:"));
     m_hasIdReader = check(QStringLiteral("是否有ID卡读卡器"), QStringLiteral("是否有ID卡读卡器"));
     m_idReaderPort = combo(QStringLiteral("ID卡读卡器端口"), comPorts());
     m_idReaderBaud = combo(QStringLiteral("ID卡读卡器波特率"), {QStringLiteral("2400"), QStringLiteral("9600")});
+    m_testIdReader = button(QStringLiteral("btnTestIdReader"), kIdReaderIdle);
+    m_idCardTest = edit(QStringLiteral("edtIdCardTest"), 110);
+    m_idCardTest->setReadOnly(true);
+    m_idReader = new IdCardReader(this);
+    connect(m_testIdReader, &QPushButton::clicked, this, &TfrmParam::toggleIdReader);
+    connect(m_idReader, &IdCardReader::cardRead, m_idCardTest, &QLineEdit::setText);
+    connect(m_idReader, &IdCardReader::activeChanged, this,
+            [this](bool active) { m_testIdReader->setText(active ? kIdReaderRunning : kIdReaderIdle); });
     {
         auto *f = new QFormLayout(idReader);
         f->addRow(m_hasIdReader);
         f->addRow(QStringLiteral("读卡器端口："), m_idReaderPort);
         f->addRow(QStringLiteral("波特率："), m_idReaderBaud);
+        f->addRow(row({m_testIdReader, m_idCardTest}));
     }
 
     auto *label = new QGroupBox(QStringLiteral("条码打印机:"));
@@ -552,6 +615,135 @@ void TfrmParam::pickPrinter()
     const QString choice = TfrmPrinterList::pick(this);
     if (!choice.isEmpty())
         m_receiptPrinterNo->setText(choice);
+}
+
+DeviceSettings TfrmParam::shownDevices() const
+{
+    DeviceSettings s = DeviceSettings::from(m_dm);  // receipt texts and the port table
+    s.是否有小票机 = m_hasReceipt->isChecked();
+    s.小票机类型 = m_receiptType->currentText().trimmed();
+    s.小票机编号 = wholeNumber(m_receiptPrinterNo->text(), 0).value_or(0);
+    s.小票机打印字体 = wholeNumber(m_receiptFont->currentText(), 10).value_or(10);
+    s.小票打印机端口 = m_receiptPort->currentText().trimmed();
+    s.小票机走纸行数 = wholeNumber(m_receiptFeed->text(), 2).value_or(2);
+    s.小票机是否接钱箱 = m_cashDrawer->isChecked();
+    s.是否有磁卡读写器 = m_hasCardRw->isChecked();
+    s.磁卡读写器类型 = m_cardRwType->currentText().trimmed();
+    s.磁卡读写器端口 = listedPort(m_cardRwPort);
+    s.磁卡读写器磁道 = m_cardRwTrack->currentIndex() + 1;
+    s.是否有ID卡读卡器 = m_hasIdReader->isChecked();
+    s.ID卡读卡器端口 = m_idReaderPort->currentText().trimmed();
+    s.ID卡读卡器波特率 = m_idReaderBaud->currentText().trimmed().toInt();
+    s.是否有顾客显示器 = m_hasDisplay->isChecked();
+    s.顾显类型 = m_displayType->currentText().trimmed();
+    s.顾显端口 = listedPort(m_displayPort);
+    s.顾显波特率 = m_displayBaud->currentText().trimmed().toInt();
+    return s;
+}
+
+void TfrmParam::setPortTestsEnabled(bool on)
+{
+    // The printer and the drawer share a port; one test at a time.
+    m_testPrint->setEnabled(on);
+    m_testDrawer->setEnabled(on);
+    m_testDisplay->setEnabled(on);
+}
+
+void TfrmParam::setCardTestsEnabled(bool on)
+{
+    m_testWriteCard->setEnabled(on);
+    m_testReadCard->setEnabled(on);
+}
+
+void TfrmParam::runPortTest(std::function<OpResult()> work)
+{
+    setPortTestsEnabled(false);
+    auto result = std::make_shared<OpResult>();
+    QThread *thread = QThread::create([work = std::move(work), result] { *result = work(); });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    // Not delivered when the window has gone meanwhile.
+    connect(thread, &QThread::finished, this, [this, result] {
+        setPortTestsEnabled(true);
+        if (!result->ok && !result->message.isEmpty())
+            ui::showError(this, result->message);
+    });
+    thread->start();
+}
+
+void TfrmParam::testPrint()
+{
+    const DeviceSettings s = shownDevices();
+    if (ReceiptPathOf(s) == ReceiptPath::Port) {
+        runPortTest([s] { return TestPrint(s); });
+        return;
+    }
+    // The system printer is driven from the window's thread.
+    for (const auto &[field, box] : {std::pair{QStringLiteral("小票机编号"), m_receiptPrinterNo->text()},
+                                     std::pair{QStringLiteral("小票机打印字体"), m_receiptFont->currentText()}}) {
+        if (!wholeNumber(box, 0)) {
+            ui::showError(this, QStringLiteral("[%1]必须是数字，请您重新输入").arg(parameterFieldLabel(field)));
+            focusField(field);
+            return;
+        }
+    }
+    const OpResult r = TestPrint(s);
+    if (!r.ok)
+        ui::showError(this, r.message);
+}
+
+void TfrmParam::testCashDrawer()
+{
+    const DeviceSettings s = shownDevices();
+    runPortTest([s] { return TestCashDrawer(s); });
+}
+
+void TfrmParam::testCustomerDisplay()
+{
+    const DeviceSettings s = shownDevices();
+    runPortTest([s] { return TestCustomerDisplay(s); });
+}
+
+void TfrmParam::testWriteCard()
+{
+    const DeviceSettings s = shownDevices();
+    // Waiting for the card keeps the event loop running: no second test meanwhile, and
+    // the window may be closed before the answer comes.
+    QPointer<TfrmParam> self(this);
+    setCardTestsEnabled(false);
+    const CardWriteResult r = TestWriteCard(s, kTestCardNumber, DeviceUi().askYesNo);
+    if (!self)
+        return;
+    setCardTestsEnabled(true);
+    if (r.status == CardWriteStatus::Written)
+        ui::showInfo(this, kTestWriteDone);
+    else if (!r.message.isEmpty())
+        ui::showError(this, r.message);
+}
+
+void TfrmParam::testReadCard()
+{
+    const DeviceSettings s = shownDevices();
+    QPointer<TfrmParam> self(this);
+    setCardTestsEnabled(false);
+    const CardReadResult r = TestReadCard(s, DeviceUi().askYesNo);
+    if (!self)
+        return;
+    setCardTestsEnabled(true);
+    if (r.setField)
+        m_cardTest->setText(r.text);
+    if (!r.message.isEmpty())
+        ui::showError(this, r.message);
+}
+
+void TfrmParam::toggleIdReader()
+{
+    if (m_idReader->isActive()) {
+        m_idReader->stop();
+        return;
+    }
+    const OpResult r = m_idReader->start(shownDevices());
+    if (!r.ok)
+        ui::showError(this, r.message);
 }
 
 } // namespace vt

@@ -1,6 +1,9 @@
 #pragma once
 #include "ParameterStore.h"
+#include "devices/DeviceSettings.h"
+#include "framework/OpResult.h"
 #include <QWidget>
+#include <functional>
 
 class QButtonGroup;
 class QCheckBox;
@@ -11,6 +14,7 @@ class QTabWidget;
 
 namespace vt {
 
+class IdCardReader;
 class TDM;
 
 // The parameter window (caption "系统参数"): business rules on the first tab, this
@@ -24,6 +28,8 @@ public:
     // Copies the loaded values into the controls.
     void showLoaded();
     ParameterForm form() const;
+    // The devices as the window shows them, saved or not: the test buttons act on these.
+    DeviceSettings shownDevices() const;
 
     QPushButton *okButton() const { return m_ok; }
     QPushButton *cancelButton() const { return m_cancel; }
@@ -34,6 +40,18 @@ private:
     void save();
     void focusField(const QString &field);
     void pickPrinter();
+
+    void testPrint();
+    void testCashDrawer();
+    void testWriteCard();
+    void testReadCard();
+    void testCustomerDisplay();
+    void toggleIdReader();
+    // Port writes can wait for a device that does not answer; they run off the window's
+    // thread and report their failure message when done.
+    void runPortTest(std::function<OpResult()> work);
+    void setPortTestsEnabled(bool on);
+    void setCardTestsEnabled(bool on);
 
     QLineEdit *edit(const QString &name, int width = 70);
     QCheckBox *check(const QString &name, const QString &caption);
@@ -113,6 +131,17 @@ private:
     QComboBox *m_labelKind = nullptr;
     QComboBox *m_labelModel = nullptr;
     QComboBox *m_labelPort = nullptr;
+
+    // device tests
+    QPushButton *m_testPrint = nullptr;
+    QPushButton *m_testDrawer = nullptr;
+    QPushButton *m_testWriteCard = nullptr;
+    QPushButton *m_testReadCard = nullptr;
+    QLineEdit *m_cardTest = nullptr;
+    QPushButton *m_testDisplay = nullptr;
+    QPushButton *m_testIdReader = nullptr;
+    QLineEdit *m_idCardTest = nullptr;
+    IdCardReader *m_idReader = nullptr;
 };
 
 } // namespace vt
