@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QVBoxLayout>
 
 using namespace vt;
@@ -34,6 +35,8 @@ TfrmMemHZ::TfrmMemHZ(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     m_frame->installKeys(this);
 
     auto *box = new QGroupBox(QStringLiteral("充值信息"), this);
+    // Read-only fields look like the member panel, so what can be typed stands out.
+    box->setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
     auto *grid = new QGridLayout(box);
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(6);
@@ -120,7 +123,7 @@ TfrmMemHZ::TfrmMemHZ(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     ui::PrepareForm(this);
     setAmountsEditable(false);
     m_topUp->setEnabled(false);
-    resize(760, 480);
+    resize(760, 440);
     m_frame->focusMemberField();
 }
 
@@ -128,8 +131,11 @@ void TfrmMemHZ::setAmountsEditable(bool editable)
 {
     m_amount->setReadOnly(!editable);
     m_gift->setReadOnly(!(editable && m_dm.params.储值卡会员是否享受冲值增值优惠));
-    for (QLineEdit *e : {m_amount, m_gift})
+    for (QLineEdit *e : {m_amount, m_gift}) {
         e->setFocusPolicy(e->isReadOnly() ? Qt::ClickFocus : Qt::StrongFocus);
+        e->style()->unpolish(e);   // the read-only look follows the property
+        e->style()->polish(e);
+    }
 }
 
 void TfrmMemHZ::refuse(const QString &message)
