@@ -87,6 +87,7 @@ OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, con
     const QString table = Dialect::ident(kind.table);
     const bool adding = id == 0;
     try {
+        Transaction tx(db);
         // A rename onto an existing name would merge two entries: refused like a new duplicate.
         QString sql = QStringLiteral("SELECT ID FROM %1 WHERE 类型名称=?").arg(table);
         QVariantList binds{value};
@@ -97,7 +98,6 @@ OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, con
         if (db.scalar(sql, binds).isValid())
             return OpResult::fail(kind.duplicateMessage, kDictionaryNameColumn);
 
-        Transaction tx(db);
         if (id == 0) {
             QSqlQuery q = db.run(QStringLiteral("INSERT INTO %1 (类型名称) VALUES (?) RETURNING ID").arg(table), {value});
             id = q.next() ? q.value(0).toLongLong() : 0;

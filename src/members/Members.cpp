@@ -297,6 +297,9 @@ OpResult SaveMember(TDM &dm, const MemberEdit &edit, qint64 *newId)
     Database &db = dm.db();
     qint64 id = edit.id;
     try {
+        // The checks run inside the transaction: on SQLite it holds the write lock, so two
+        // tills cannot both find a number free and store it twice.
+        Transaction tx(db);
         const QString others = adding ? QString() : QStringLiteral(" AND ID<>?");
         QVariantList ownId;
         if (!adding)
@@ -316,7 +319,6 @@ OpResult SaveMember(TDM &dm, const MemberEdit &edit, qint64 *newId)
         if (IntroducerLoop(db, introducer, number))
             return OpResult::fail(kMsgIntroducerLoop, QStringLiteral("介绍人编号"));
 
-        Transaction tx(db);
         if (adding) {
             if (writePassword) {
                 columns << QStringLiteral("密码");
