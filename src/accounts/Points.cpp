@@ -171,6 +171,9 @@ QStringList CreditIntroducerPoints(Database &db, const PointRules &rules, const 
             break;
         // The next level gets a share of what this one received plus its remainder.
         share = IntroducerShare(rules, *share, rules.keepRemainder ? after.remainder : 0);
+        // Without remainders a share of 0 stays 0 all the way up: nothing left to credit.
+        if (*share == 0 && !rules.keepRemainder)
+            break;
         target = m.introducer;
     }
     return credited;

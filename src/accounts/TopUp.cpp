@@ -138,8 +138,11 @@ TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
         if (dm.params.储值卡积分规则 == 0) {
             const PointRules rules = PointRules::from(dm.params);
             const PointAccrual earned = AccrueMemberPoints(db, rules, number, 1, *amount);
-            CreditIntroducerPoints(db, rules, number, text(member, "介绍人编号"), earned);
-            FixMemberPointsAndLevels(db);
+            QStringList changed = CreditIntroducerPoints(db, rules, number, text(member, "介绍人编号"), earned);
+            changed.prepend(number);
+            // Only these members' points moved; the fix-up by index keeps the posting short
+            // and leaves other members' rows unlocked for the other tills.
+            FixMemberPointsAndLevels(db, changed);
         }
         tx.commit();
     } catch (const DbError &e) {
