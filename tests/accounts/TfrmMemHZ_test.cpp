@@ -3,6 +3,7 @@
 #include "accounts/TopUp.h"
 #include "app/Operators.h"
 #include "app/TDM.h"
+#include "devices/DeviceTestSupport.h"
 #include "devices/GbkText.h"
 #include "devices/Receipt.h"
 #include "framework/ReportLayout.h"
@@ -24,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include "widgets/OnModal.h"
 
 using namespace vt;
 
@@ -91,6 +93,8 @@ TEST_F(TfrmMemHZTest, FindTypeTopUpPrintsReceiptAndResets)
     for (QLineEdit *e : {w.balanceEdit(), w.amountEdit(), w.giftEdit(), w.totalEdit()})
         EXPECT_EQ(e->text(), QStringLiteral("0.00"));
     EXPECT_EQ(w.findChild<QLineEdit *>(QStringLiteral("date"))->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+
+    EXPECT_FALSE(w.memberFrame()->readButton()->isEnabled());   // no card reader here
 
     enterMember(w, QStringLiteral(" KM1 "));
     EXPECT_EQ(boxes.count(), 0u) << boxes.lastText().toStdString();
@@ -220,9 +224,7 @@ TEST_F(TfrmMemHZTest, PickButtonOffersStoredValueCardsOnly)
     TfrmMemHZ w(dm());
     w.show();
     int rowsOffered = -1;
-    QTimer::singleShot(0, [&] {
-        auto *list = qobject_cast<TfrmMemList *>(QApplication::activeModalWidget());
-        ASSERT_NE(list, nullptr);
+    test::onModal<TfrmMemList>([&](TfrmMemList *list) {
         auto *grid = list->findChild<QTableView *>(QStringLiteral("grid"));
         rowsOffered = grid->model()->rowCount();
         list->findChild<QLineEdit *>(QStringLiteral("filter"))->setText(QStringLiteral("m3"));
@@ -232,6 +234,45 @@ TEST_F(TfrmMemHZTest, PickButtonOffersStoredValueCardsOnly)
     EXPECT_EQ(rowsOffered, 3);   // M1, M2, M3: not the count card, not the walk-in member
     EXPECT_EQ(w.memberFrame()->panelText(QStringLiteral("编号")), QStringLiteral("M3"));
     EXPECT_TRUE(w.topUpButton()->isEnabled());
+}
+
+// With only an ID card reader, F1 starts continuous reading and every card read is
+// looked up at once; F1 again stops it.
+TEST_F(TfrmMemHZTest, IdCardReaderLooksUpEachCard)
+{
+    ui::MessageRecorder boxes(ui::Answer::Ok);
+    test::PtyPair pty;
+    ASSERT_TRUE(pty.ok());
+    DeviceSettings s;
+    s.是否有ID卡读卡器 = true;
+    s.ID卡读卡器端口 = QStringLiteral("COM4");
+    s.ports.set(QStringLiteral("COM4"), pty.slavePath());
+    TfrmMemHZ w(dm());
+    w.memberFrame()->setDeviceSettings(s);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QPushButton *read = w.memberFrame()->readButton();
+    EXPECT_TRUE(read->isEnabled());
+    EXPECT_EQ(read->text(), QStringLiteral("读卡【F1】"));
+
+    QTest::keyClick(&w, Qt::Key_F1);
+    EXPECT_EQ(read->text(), QStringLiteral("停止【F3】"));
+    pty.send("KM3     ??");
+    ASSERT_TRUE(test::waitFor([&] { return w.topUpButton()->isEnabled(); }));
+    EXPECT_EQ(w.memberFrame()->panelText(QStringLiteral("编号")), QStringLiteral("M3"));
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("【注意】该会员卡内已欠款金额达：￥-30.00 元"));
+
+    pty.send("nobody  ??");
+    ASSERT_TRUE(test::waitFor([&] { return !w.topUpButton()->isEnabled(); }));
+    EXPECT_EQ(boxes.lastText(), kMsgMemberNotFound);
+
+    QTest::keyClick(&w, Qt::Key_F1);
+    EXPECT_EQ(read->text(), QStringLiteral("读卡【F3】"));
+    // F2 goes back to the member field.
+    w.remarkEdit()->setFocus();
+    QTest::keyClick(&w, Qt::Key_F2);
+    EXPECT_EQ(w.focusWidget(), w.memberFrame()->memberEdit());
 }
 
 TEST(TfrmMemHZRec, ListsTopUpsWithTotals)

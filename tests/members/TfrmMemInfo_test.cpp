@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include "members/TfrmMemList.h"
+#include "widgets/OnModal.h"
 
 using namespace vt;
 
@@ -232,10 +234,7 @@ TEST(TfrmMemInfo, PasswordIsAskedTwiceAndStoredHashed)
     e.w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&e.w));
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto *dlg = qobject_cast<TfrmMemSn *>(QApplication::activeModalWidget());
-        if (!dlg)
-            return;
+    test::onModal<TfrmMemSn>([&](TfrmMemSn *dlg) {
         seen = true;
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("会员密码"));
         auto *p = dlg->findChild<QLineEdit *>(QStringLiteral("password"));
@@ -377,10 +376,7 @@ TEST(TfrmMemInfo, IntroducerPickRefusesAMutualPair)
 
     // Picks 乙 from the list; the walk-in member is never offered.
     auto pickSecond = [&](int *offered) {
-        QTimer::singleShot(0, [&, offered] {
-            QWidget *list = QApplication::activeModalWidget();
-            if (!list || list->objectName() != QStringLiteral("TfrmMemList"))
-                return;
+        test::onModal<TfrmMemList>([&, offered](TfrmMemList *list) {
             *offered = list->findChild<QTableView *>(QStringLiteral("grid"))->model()->rowCount();
             list->findChild<QLineEdit *>(QStringLiteral("filter"))->setText(QStringLiteral("乙"));
             QTest::mouseClick(list->findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);

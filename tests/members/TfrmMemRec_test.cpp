@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+#include "widgets/OnModal.h"
 
 using namespace vt;
 
@@ -98,9 +99,7 @@ TEST(TfrmMemRec, NewMemberFromTheListIsNumberedSavedAndShown)
     EXPECT_TRUE(list.grid()->isColumnHidden(columns.indexOf(QStringLiteral("ID"))));
 
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto *editor = qobject_cast<TfrmMemInfo *>(QApplication::activeModalWidget());
-        ASSERT_NE(editor, nullptr);
+    test::onModal<TfrmMemInfo>([&](TfrmMemInfo *editor) {
         seen = true;
         EXPECT_EQ(editor->findChild<QComboBox *>(QStringLiteral("类型"))->currentText(), kCardStored);
         EXPECT_EQ(editor->findChild<QLineEdit *>(QStringLiteral("编号"))->text(), QStringLiteral("000100001"));
@@ -225,9 +224,7 @@ TEST(TfrmMemRec, WalkInMemberIsNeitherEditedNorDeleted)
 
     selectRowWhere(list, QStringLiteral("类型"), kCardWalkIn);
     bool seen = false;
-    QTimer::singleShot(0, [&] {
-        auto *editor = qobject_cast<TfrmMemInfo *>(QApplication::activeModalWidget());
-        ASSERT_NE(editor, nullptr);
+    test::onModal<TfrmMemInfo>([&](TfrmMemInfo *editor) {
         seen = true;
         EXPECT_EQ(editor->windowTitle(), QStringLiteral("会员信息 － 无卡会员的信息不能被修改"));
         EXPECT_FALSE(editor->findChild<QPushButton *>(QStringLiteral("saveNext"))->isEnabled());
