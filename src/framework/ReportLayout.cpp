@@ -140,7 +140,7 @@ ReportLayout ReportLayout::defaultFor(const QString &name, const QString &title,
     l.title = title;
     const TableDef *t = schema::table(table);
     for (const QString &f : fields) {
-        if (f.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 || f == QLatin1String("IMAGE") || f == QLatin1String("密码"))
+        if (f.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 || f == QLatin1String("IMAGE") || f == QStringLiteral("密码"))
             continue;
         ReportColumn c;
         c.field = f;

@@ -270,7 +270,7 @@ QString createTableSql(const Dialect &d, const TableDef &t)
         // Record numbers are compared in byte order (as SQLite does) so their plain
         // index serves the numbering look-up whatever the server's locale.
         if (d.isPostgres() && c.type == ColType::Text &&
-            (c.name == QLatin1String("编号") || c.name == QLatin1String("单号")))
+            (c.name == QStringLiteral("编号") || c.name == QStringLiteral("单号")))
             col += QStringLiteral(" COLLATE \"C\"");
         cols << col;
     }

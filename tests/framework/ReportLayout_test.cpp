@@ -9,8 +9,8 @@ TEST(ReportLayout, DefaultsFollowColumnTypes)
     const ReportLayout l = ReportLayout::defaultFor(QStringLiteral("会员充值信息"), QStringLiteral("会员充值信息"),
                                                     QStringLiteral("会员充值"),
                                                     {QStringLiteral("ID"), QStringLiteral("会员姓名"), QStringLiteral("充值金额"),
-                                                     QStringLiteral("充值日期"), QStringLiteral("合计利润")});
-    ASSERT_EQ(l.columns.size(), 4); // ID is never printed
+                                                     QStringLiteral("充值日期"), QStringLiteral("合计利润"), QStringLiteral("密码")});
+    ASSERT_EQ(l.columns.size(), 4); // ID and passwords are never printed
     EXPECT_EQ(l.columns[1].format, ReportColumn::Format::Money);
     EXPECT_TRUE(l.columns[1].total);
     EXPECT_EQ(l.columns[2].format, ReportColumn::Format::Date);

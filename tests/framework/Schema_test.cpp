@@ -32,6 +32,13 @@ TEST_P(SchemaDb, FreshDatabaseHasEveryTableColumnAndSeedRow)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 操作权限 WHERE 类型名称=? AND 管理员设置=? AND 系统参数设置=?"),
                           {type, true, true}).toInt(), 1);
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 密码 FROM 管理员档案")).isNull());
+
+    // Record numbers compare in byte order on the server whatever its locale.
+    if (db().dialect().isPostgres())
+        for (const char *col : {"编号", "单号"})
+            EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE column_name=? "
+                                                 "AND (collation_name IS NULL OR collation_name<>'C') AND table_schema=current_schema()"),
+                                  {QString::fromUtf8(col)}).toInt(), 0) << col;
 }
 
 TEST_P(SchemaDb, EnsureIsIdempotentAndAddsMissingColumns)
