@@ -117,6 +117,9 @@ OpResult SaveLevel(TDM &dm, const LevelEdit &edit, qint64 *newId)
             if (oldName != name)
                 db.run(QStringLiteral("UPDATE 会员档案 SET 级别=? WHERE 级别=?"), {name, oldName});
         }
+        // Postings refit only the members they touch, so a changed band is applied to
+        // every auto-upgrading member here.
+        FixMemberPointsAndLevels(db);
         tx.commit();
     } catch (const DbError &e) {
         return OpResult::fail(e.message());

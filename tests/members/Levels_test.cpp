@@ -120,7 +120,12 @@ TEST_P(LevelsDb, NewLevelStartsAtThePreviousUpperBound)
     qint64 id = 0;
     ASSERT_TRUE(SaveLevel(dm(), {0, QStringLiteral("普通"), QStringLiteral("0"), QStringLiteral("999"), QStringLiteral("100"), {}}, &id).ok);
     EXPECT_GT(id, 0);
+    // A new band applies at once to the auto-upgrading members whose points it holds.
+    addMember(QStringLiteral("m1"), 1500, true, QStringLiteral("普通"));
+    addMember(QStringLiteral("m2"), 1500, false, QStringLiteral("普通"));
     ASSERT_TRUE(SaveLevel(dm(), {0, QStringLiteral("银卡"), QStringLiteral("1000"), QStringLiteral("4999"), QStringLiteral("95"), {}}).ok);
+    EXPECT_EQ(col(QStringLiteral("m1"), QStringLiteral("级别")).toString(), QStringLiteral("银卡"));
+    EXPECT_EQ(col(QStringLiteral("m2"), QStringLiteral("级别")).toString(), QStringLiteral("普通"));
     b = NewLevelBounds(db());
     EXPECT_EQ(b.lower, 4999);
     EXPECT_FALSE(b.upper.has_value());
