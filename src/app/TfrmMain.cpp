@@ -142,6 +142,9 @@ QWidget *TfrmMain::openChild(const QString &key, const Factory &make, bool fillC
     sub->setWindowTitle(w->windowTitle());
     m_children.insert(key, sub);
     connect(sub, &QObject::destroyed, this, [this, key] { m_children.remove(key); });
+    // A window that closes itself (退出, Esc) takes its frame along; queued, because the
+    // frame may itself be the one tearing the window down.
+    connect(w, &QObject::destroyed, sub, [sub] { QMetaObject::invokeMethod(sub, &QWidget::close, Qt::QueuedConnection); });
     if (fillClientArea) {
         sub->setGeometry(0, 0, m_mdi->viewport()->width() - 5, m_mdi->viewport()->height() - 5);
     } else {

@@ -155,6 +155,15 @@ TEST_F(MainWindow, MemberWindowsFollowTheirModesAndRights)
     ASSERT_NE(members, nullptr);
     ASSERT_NE(action(members, QStringLiteral("新增")), nullptr);
     EXPECT_TRUE(action(members, QStringLiteral("新增"))->isVisible());
+    // 退出 closes the window and its frame.
+    members->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w->mdiArea()->subWindowList().isEmpty());
+    ASSERT_TRUE(w->runCommand(QStringLiteral("会员档案")));
+    members = open(static_cast<TfrmMemRec *>(nullptr));
+    ASSERT_NE(members, nullptr);
     // The report command reuses the open window: in-force members only, no editing.
     ASSERT_TRUE(w->runCommand(QStringLiteral("会员信息报表")));
     EXPECT_EQ(open(static_cast<TfrmMemRec *>(nullptr)), members);
