@@ -3,26 +3,12 @@
 #include "app/TDM.h"
 #include "framework/widgets/FormHelpers.h"
 #include "framework/widgets/Messages.h"
+#include "framework/widgets/PasswordDialogs.h"
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace vt;
-
-namespace {
-
-QLineEdit *maskedEdit(QWidget *parent, const QString &name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setEchoMode(QLineEdit::Password);
-    e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    return e;
-}
-
-} // namespace
 
 TfrmRePwd::TfrmRePwd(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
 {
@@ -33,9 +19,10 @@ TfrmRePwd::TfrmRePwd(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     m_operator->setObjectName(QStringLiteral("operator"));
     m_operator->setReadOnly(true);
     m_operator->setFocusPolicy(Qt::NoFocus);
-    m_old = maskedEdit(this, opfield::OldPassword);
-    m_new = maskedEdit(this, opfield::NewPassword);
-    m_confirm = maskedEdit(this, opfield::ConfirmPassword);
+    // The first field sets the width; the others follow the form.
+    m_old = ui::maskedEdit(this, opfield::OldPassword, ui::MaskChar::Asterisk, 200);
+    m_new = ui::maskedEdit(this, opfield::NewPassword, ui::MaskChar::Asterisk, 0);
+    m_confirm = ui::maskedEdit(this, opfield::ConfirmPassword, ui::MaskChar::Asterisk, 0);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("管 理 员："), m_operator);
@@ -43,24 +30,8 @@ TfrmRePwd::TfrmRePwd(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
     form->addRow(QStringLiteral("新 密 码："), m_new);
     form->addRow(QStringLiteral("确认密码："), m_confirm);
 
-    auto *ok = new QPushButton(QStringLiteral("修改(&U)"), this);
-    ok->setObjectName(QStringLiteral("change"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
-    auto *top = new QVBoxLayout(this);
-    top->addLayout(form);
-    top->addLayout(buttons);
-    m_old->setMinimumWidth(200);
-    setFixedSize(sizeHint());
-
-    connect(ok, &QPushButton::clicked, this, &TfrmRePwd::change);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const ui::OkCancelRow row = ui::layOutWithOkCancel(this, form, QStringLiteral("修改(&U)"), QStringLiteral("change"));
+    connect(row.ok, &QPushButton::clicked, this, &TfrmRePwd::change);
     m_old->setFocus();
     ui::PrepareForm(this);
 }

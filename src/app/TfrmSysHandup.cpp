@@ -1,56 +1,25 @@
 #include "TfrmSysHandup.h"
 #include "framework/widgets/FormHelpers.h"
 #include "framework/widgets/Messages.h"
+#include "framework/widgets/PasswordDialogs.h"
 #include <QCloseEvent>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace vt;
-
-namespace {
-
-QLineEdit *maskedEdit(QWidget *parent, const QString &name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setEchoMode(QLineEdit::Password);
-    e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    e->setMinimumWidth(180);
-    return e;
-}
-
-} // namespace
 
 TfrmSysHandup::TfrmSysHandup(TDM &, QWidget *parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("离开挂起"));
     setModal(true);
-    m_password = maskedEdit(this, QStringLiteral("password"));
-    m_confirm = maskedEdit(this, QStringLiteral("confirmPassword"));
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("密　　码："), m_password);
-    form->addRow(QStringLiteral("确认密码："), m_confirm);
-
-    m_action = new QPushButton(QStringLiteral("挂起(&U)"), this);
-    m_action->setObjectName(QStringLiteral("lock"));
-    m_action->setDefault(true);
-    m_cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    m_cancel->setObjectName(QStringLiteral("cancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_action);
-    buttons->addWidget(m_cancel);
-
-    auto *top = new QVBoxLayout(this);
-    top->addLayout(form);
-    top->addLayout(buttons);
-    setFixedSize(sizeHint());
-
+    const ui::PasswordPair pair = ui::passwordPairForm(this, QStringLiteral("密　　码："), ui::MaskChar::Asterisk);
+    m_password = pair.password;
+    m_confirm = pair.confirm;
+    // Cancel goes through reject(), which stays shut while locked.
+    const ui::OkCancelRow row = ui::layOutWithOkCancel(this, pair.form, QStringLiteral("挂起(&U)"), QStringLiteral("lock"));
+    m_action = row.ok;
+    m_cancel = row.cancel;
     connect(m_action, &QPushButton::clicked, this, &TfrmSysHandup::lockOrUnlock);
-    connect(m_cancel, &QPushButton::clicked, this, &TfrmSysHandup::reject);
     m_password->setFocus();
     ui::PrepareForm(this);
 }

@@ -1,12 +1,11 @@
 #include "TfrmInput.h"
 #include "framework/widgets/FormHelpers.h"
 #include "framework/widgets/Messages.h"
+#include "framework/widgets/PasswordDialogs.h"
 #include "members/Members.h"
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace vt;
 
@@ -16,30 +15,12 @@ TfrmInput::TfrmInput(Database *db, const QString &memberNumber, const QVariant &
     setObjectName(QStringLiteral("TfrmInput"));
     setWindowTitle(QStringLiteral("输入密码："));
     setModal(true);
-    m_password = new QLineEdit(this);
-    m_password->setObjectName(QStringLiteral("password"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_password->setMinimumWidth(180);
+    m_password = ui::maskedEdit(this, QStringLiteral("password"), ui::MaskChar::Platform);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("会员密码："), m_password);
 
-    auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("ok"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
-    auto *top = new QVBoxLayout(this);
-    top->addLayout(form);
-    top->addLayout(buttons);
-    setFixedSize(sizeHint());
-
-    connect(ok, &QPushButton::clicked, this, &TfrmInput::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const ui::OkCancelRow row = ui::layOutWithOkCancel(this, form);
+    connect(row.ok, &QPushButton::clicked, this, &TfrmInput::confirm);
     m_password->setFocus();
     ui::PrepareForm(this);
 }

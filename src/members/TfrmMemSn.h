@@ -1,11 +1,9 @@
 #pragma once
-#include <QDialog>
-
-class QLineEdit;
+#include "framework/widgets/PasswordDialogs.h"
 
 // "会员密码": the new password of a member, typed twice. result() is the password as typed,
 // or "<NONE>" when the operator cancelled.
-class TfrmMemSn : public QDialog {
+class TfrmMemSn : public vt::ui::NewPasswordDialog {
     Q_OBJECT
 public:
     explicit TfrmMemSn(QWidget *parent = nullptr);
@@ -15,8 +13,5 @@ public:
     static QString ask(QWidget *parent);
 
 private:
-    void confirm();
-    QLineEdit *m_password;
-    QLineEdit *m_confirm;
     QString m_result = QStringLiteral("<NONE>");
 };
