@@ -4,54 +4,26 @@
 #include "framework/Schema.h"
 #include "framework/widgets/FormHelpers.h"
 #include "framework/widgets/Messages.h"
-#include <QAction>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QTableWidget>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 using namespace vt;
 
-TfrmUserRight::TfrmUserRight(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
+TfrmUserRight::TfrmUserRight(TDM &dm, QWidget *parent)
+    : TfrmEditListBase(QStringLiteral("操作权限设置"), QStringLiteral("共有记录：%1 条"), parent), m_dm(dm)
 {
-    setWindowTitle(QStringLiteral("操作权限设置"));
-
-    auto *bar = new QToolBar(this);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto action = [&](const QString &text, const char *name) {
-        QAction *a = bar->addAction(text);
-        a->setObjectName(QLatin1String(name));
-        return a;
-    };
-    m_add = action(QStringLiteral("添加"), "add");
-    m_modify = action(QStringLiteral("修改"), "modify");
-    m_delete = action(QStringLiteral("删除"), "delete");
-    bar->addSeparator();
-    m_save = action(QStringLiteral("保存"), "save");
-    m_cancel = action(QStringLiteral("取消"), "cancel");
-    bar->addSeparator();
-    m_exit = action(QStringLiteral("退出"), "exit");
-
-    m_grid = new QTableWidget(0, 2, this);
-    m_grid->setObjectName(QStringLiteral("grid"));
-    m_grid->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("类型名称")});
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->hide();
-    m_grid->horizontalHeader()->setStretchLastSection(true);
-    m_grid->setColumnWidth(0, 40);
-    m_grid->setFixedWidth(180);
+    QTableWidget *list = createGrid({QStringLiteral("ID"), QStringLiteral("类型名称")});
+    list->setColumnWidth(0, 40);
+    list->setFixedWidth(180);
 
     m_name = new QLineEdit(this);
     m_name->setObjectName(opfield::Name);
@@ -104,33 +76,13 @@ TfrmUserRight::TfrmUserRight(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     right->addWidget(rightsBox, 1);
     right->addLayout(allRow);
     auto *body = new QHBoxLayout;
-    body->addWidget(m_grid);
+    body->addWidget(list);
     body->addLayout(right, 1);
 
-    auto *status = new QStatusBar(this);
-    status->setSizeGripEnabled(false);
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("status"));
-    status->addWidget(m_status, 1);
+    addBody(body, 1);
 
-    auto *top = new QVBoxLayout(this);
-    top->setContentsMargins(4, 0, 4, 0);
-    top->addWidget(bar);
-    top->addLayout(body, 1);
-    top->addWidget(status);
-
-    connect(m_add, &QAction::triggered, this, &TfrmUserRight::add);
-    connect(m_modify, &QAction::triggered, this, &TfrmUserRight::modify);
-    connect(m_delete, &QAction::triggered, this, &TfrmUserRight::remove);
-    connect(m_save, &QAction::triggered, this, &TfrmUserRight::save);
-    connect(m_cancel, &QAction::triggered, this, &TfrmUserRight::cancel);
-    connect(m_exit, &QAction::triggered, this, &QDialog::close);
     connect(m_all, &QPushButton::clicked, this, [this] { setAll(true); });
     connect(m_none, &QPushButton::clicked, this, [this] { setAll(false); });
-    connect(m_grid, &QTableWidget::currentCellChanged, this, [this] {
-        if (m_mode == Mode::Browse)
-            showCurrent();
-    });
 
     reload();
     ui::PrepareForm(this);
@@ -139,7 +91,7 @@ TfrmUserRight::TfrmUserRight(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
 bool TfrmUserRight::eventFilter(QObject *watched, QEvent *e)
 {
     // Read-only rather than disabled while browsing, so that the rights stay readable.
-    if (m_mode == Mode::Browse && qobject_cast<QCheckBox *>(watched)) {
+    if (mode() == Mode::Browse && qobject_cast<QCheckBox *>(watched)) {
         switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -154,127 +106,69 @@ bool TfrmUserRight::eventFilter(QObject *watched, QEvent *e)
     return QDialog::eventFilter(watched, e);
 }
 
-void TfrmUserRight::reload(int selectId)
+qsizetype TfrmUserRight::loadRows()
 {
-    try {
-        m_rows = ListRightsTypes(m_dm.db());
-    } catch (const DbError &e) {
-        m_rows.clear();
-        ui::showError(this, e.message());
-    }
-    m_grid->setRowCount(int(m_rows.size()));
-    int select = m_rows.isEmpty() ? -1 : 0;
-    for (int i = 0; i < m_rows.size(); ++i) {
-        m_grid->setItem(i, 0, new QTableWidgetItem(QString::number(m_rows[i].id)));
-        m_grid->setItem(i, 1, new QTableWidgetItem(m_rows[i].name));
-        if (m_rows[i].id == selectId)
-            select = i;
-    }
-    m_status->setText(QStringLiteral("共有记录：%1 条").arg(m_rows.size()));
-    if (select >= 0)
-        m_grid->setCurrentCell(select, 0);
-    setMode(Mode::Browse);
-    showCurrent();
+    m_rows = ListRightsTypes(m_dm.db());
+    return m_rows.size();
 }
 
-int TfrmUserRight::currentId() const
+void TfrmUserRight::showRow(int row)
 {
-    const int row = m_grid->currentRow();
-    return row >= 0 && row < m_rows.size() ? m_rows[row].id : 0;
-}
-
-void TfrmUserRight::showCurrent()
-{
-    const int row = m_grid->currentRow();
-    const RightsTypeRow r = row >= 0 && row < m_rows.size() ? m_rows[row] : RightsTypeRow{};
+    const RightsTypeRow r = row >= 0 ? m_rows[row] : RightsTypeRow{};
     m_name->setText(r.name);
     for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
         it.value()->setChecked(r.flags.value(it.key(), false));
 }
 
-void TfrmUserRight::setMode(Mode m)
+void TfrmUserRight::setFieldsEditable(bool editing)
 {
-    m_mode = m;
-    const bool editing = m != Mode::Browse;
-    const bool hasRows = !m_rows.isEmpty();
     m_name->setReadOnly(!editing);
     for (QCheckBox *cb : std::as_const(m_checks))
         cb->setFocusPolicy(editing ? Qt::StrongFocus : Qt::NoFocus);
     m_all->setEnabled(editing);
     m_none->setEnabled(editing);
-    m_save->setEnabled(editing);
-    m_cancel->setEnabled(editing);
-    m_modify->setEnabled(!editing && hasRows);
-    m_delete->setEnabled(!editing && hasRows);
-    m_grid->setEnabled(!editing);
 }
 
 void TfrmUserRight::setAll(bool on)
 {
-    if (m_mode == Mode::Browse)
+    if (mode() == Mode::Browse)
         return;
     for (QCheckBox *cb : std::as_const(m_checks))
         cb->setChecked(on);
 }
 
-void TfrmUserRight::add()
+bool TfrmUserRight::fillNewRow()
 {
-    if (m_mode != Mode::Browse && !save())
-        return;
-    setMode(Mode::Adding);
     m_name->clear();
     // A new type starts with every right on.
     for (QCheckBox *cb : std::as_const(m_checks))
         cb->setChecked(true);
     m_name->setFocus();
+    return true;
 }
 
-void TfrmUserRight::modify()
+void TfrmUserRight::beginModify()
 {
-    if (m_mode != Mode::Browse || currentId() == 0)
-        return;
-    setMode(Mode::Modifying);
     m_name->setFocus();
 }
 
-bool TfrmUserRight::save()
+OpResult TfrmUserRight::saveRow(bool adding, qint64 *savedId)
 {
-    if (m_mode == Mode::Browse)
-        return true;
-    const bool adding = m_mode == Mode::Adding;
     QMap<QString, bool> flags;
     for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
         flags.insert(it.key(), it.value()->isChecked());
     int id = 0;
-    const OpResult r = SaveRightsType(m_dm, adding ? 0 : currentId(), m_name->text(), flags, adding, &id);
-    if (!r) {
-        ui::showError(this, r.message);
-        if (r.field == opfield::Name) {
-            m_name->setFocus();
-            m_name->selectAll();
-        }
-        return false;
-    }
-    reload(id);
-    return true;
+    const OpResult r = SaveRightsType(m_dm, adding ? 0 : int(currentId()), m_name->text(), flags, adding, &id);
+    *savedId = id;
+    return r;
 }
 
-void TfrmUserRight::cancel()
+QWidget *TfrmUserRight::fieldFor(const QString &name) const
 {
-    setMode(Mode::Browse);
-    showCurrent();
+    return name == opfield::Name ? m_name : nullptr;
 }
 
-void TfrmUserRight::remove()
+OpResult TfrmUserRight::removeRow(qint64 id)
 {
-    const int id = currentId();
-    if (m_mode != Mode::Browse || id == 0)
-        return;
-    if (!ui::askOkCancel(this, QStringLiteral("你确定要删除该记录么？(Y/N)"), QStringLiteral("删除")))
-        return;
-    const OpResult r = DeleteRightsType(m_dm, id);
-    if (!r)
-        ui::showError(this, r.message);
-    const int row = m_grid->currentRow();
-    reload(r ? (row > 0 && row - 1 < m_rows.size() ? m_rows[row - 1].id : 0) : id);
+    return DeleteRightsType(m_dm, int(id));
 }
