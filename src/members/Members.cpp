@@ -239,6 +239,8 @@ bool IntroducerLoop(const Database &db, const QString &introducerNumber, const Q
 
 OpResult SaveMember(TDM &dm, const MemberEdit &edit, qint64 *newId)
 {
+    if (!dm.HasRight(kMemberWriteRight))
+        return OpResult::fail(kMsgNoRight);
     const MemberRow &v = edit.values;
     const bool adding = edit.id == 0;
     const QString number = text(v, QStringLiteral("编号"));
@@ -382,6 +384,8 @@ OpResult SaveMember(TDM &dm, const MemberEdit &edit, qint64 *newId)
 
 OpResult DeleteMember(TDM &dm, qint64 id)
 {
+    if (!dm.HasRight(kMemberWriteRight))
+        return OpResult::fail(kMsgNoRight);
     Database &db = dm.db();
     QString number, name;
     try {

@@ -24,6 +24,9 @@ inline const QString kStatusLost = QStringLiteral("已挂失");
 inline const QString kStatusCancelled = QStringLiteral("已注销");
 
 // Messages of the member archive.
+// Saving and deleting members needs this right whatever window asks.
+inline const QString kMemberWriteRight = QStringLiteral("会员档案_读写");
+inline const QString kMsgNoRight = QStringLiteral("您没有这个权限!");
 inline const QString kMsgMemberNumberEmpty =
     QStringLiteral("会员编号不能为空，系统将自己为你重新分配一个，你也可以自己修改");
 inline const QString kMsgMemberTypeEmpty = QStringLiteral("会员类型不能为空，请您重新输入");

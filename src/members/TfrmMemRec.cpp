@@ -35,7 +35,7 @@ const QStringList kGridColumns{
     QStringLiteral("状态"), QStringLiteral("购买数量"), QStringLiteral("购买总额"), QStringLiteral("充值次数"),
     QStringLiteral("充值总额"), QStringLiteral("充次次数"), QStringLiteral("充次总额")};
 
-const QString kWriteRight = QStringLiteral("会员档案_读写");
+const QString &kWriteRight = kMemberWriteRight;
 
 } // namespace
 

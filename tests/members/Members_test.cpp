@@ -11,6 +11,11 @@ using namespace vt;
 
 class MembersDb : public test::DbTest {
 protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        dm().CurrentRights.flags[kMemberWriteRight] = true;
+    }
     // A new member as the editor would save it.
     MemberEdit fresh(const QString &number, const QString &card, const QString &name)
     {
@@ -295,6 +300,12 @@ TEST_P(MembersDb, WalkInMemberCannotBeEditedOrDeleted)
 
     const qint64 a = add(QStringLiteral("A"), QStringLiteral("KA"), QStringLiteral("甲"));
     db().run(QStringLiteral("INSERT INTO 会员充值 (会员编号,会员姓名,充值金额) VALUES ('A','甲',5)"));
+    // Without the write right nothing is saved or deleted, whichever window asks.
+    dm().CurrentRights.flags[kMemberWriteRight] = false;
+    EXPECT_EQ(SaveMember(dm(), fresh(QStringLiteral("B"), {}, QStringLiteral("乙"))).message, kMsgNoRight);
+    EXPECT_EQ(DeleteMember(dm(), a).message, kMsgNoRight);
+    EXPECT_FALSE(LoadMember(db(), a).isEmpty());
+    dm().CurrentRights.flags[kMemberWriteRight] = true;
     ASSERT_TRUE(DeleteMember(dm(), a).ok);
     EXPECT_TRUE(LoadMember(db(), a).isEmpty());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 会员充值 WHERE 会员编号='A'")).toInt(), 1);

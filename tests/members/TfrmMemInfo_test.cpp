@@ -48,7 +48,11 @@ qint64 addMember(TDM &dm, const QString &name, const QVariantMap &extra = {})
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         e.values.insert(it.key(), it.value());
     qint64 id = 0;
+    // Fixtures are stored as an operator who may; the test's own rights stay as they are.
+    const bool could = dm.CurrentRights.flags.value(kMemberWriteRight);
+    dm.CurrentRights.flags[kMemberWriteRight] = true;
     const OpResult r = SaveMember(dm, e, &id);
+    dm.CurrentRights.flags[kMemberWriteRight] = could;
     EXPECT_TRUE(r.ok) << r.message.toStdString();
     return id;
 }
@@ -59,7 +63,7 @@ QVariant column(TDM &dm, const QString &col, qint64 id)
 }
 
 struct Editor {
-    explicit Editor(TDM &dm) : w(dm)
+    explicit Editor(TDM &dm) : w((dm.CurrentRights.flags[kMemberWriteRight] = true, dm))
     {
         w.show();
         number = w.findChild<QLineEdit *>(QStringLiteral("编号"));

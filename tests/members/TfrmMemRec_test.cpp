@@ -38,7 +38,11 @@ void addMember(TDM &dm, const QString &name, const QString &type, const QString 
     e.values.insert(QStringLiteral("级别"), level);
     for (auto it = extra.cbegin(); it != extra.cend(); ++it)
         e.values.insert(it.key(), it.value());
+    // Fixtures are stored as an operator who may; the test's own rights stay as they are.
+    const bool could = dm.CurrentRights.flags.value(kMemberWriteRight);
+    dm.CurrentRights.flags[kMemberWriteRight] = true;
     const OpResult r = SaveMember(dm, e);
+    dm.CurrentRights.flags[kMemberWriteRight] = could;
     ASSERT_TRUE(r.ok) << r.message.toStdString();
 }
 
