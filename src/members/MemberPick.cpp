@@ -1,7 +1,7 @@
 #include "MemberPick.h"
 #include "framework/Database.h"
+#include "framework/QueryCondition.h"
 #include "framework/Schema.h"
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace vt {
@@ -27,14 +27,7 @@ const QStringList &MemberPickQuery::shownColumns()
 
 QString MemberPickQuery::containsPattern(const QString &text)
 {
-    QString escaped;
-    escaped.reserve(text.size() + 2);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            escaped += QLatin1Char('\\');
-        escaped += c;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+    return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
 }
 
 QString MemberPickQuery::statement(bool firstPage, int limit) const
@@ -67,15 +60,8 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
         binds << p << p << p;
     }
     binds << after;
-    QSqlQuery q = m_db->query();
-    q.setForwardOnly(true);
-    const QString sql = statement(after.isEmpty(), limit);
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
-    for (const QVariant &v : binds)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
+    // The statement's LIMIT bounds what the query holds.
+    QSqlQuery q = m_db->run(statement(after.isEmpty(), limit), binds);
     Page page;
     const int n = shownColumns().size() + 1;
     while (q.next()) {
