@@ -4,7 +4,6 @@
 #include "framework/Database.h"
 #include "members/Levels.h"
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace vt {
 
@@ -29,15 +28,6 @@ std::optional<Money> parseAmount(const QString &typed, const QString &notNumber,
         return std::nullopt;
     }
     return m;
-}
-
-MemberRow readRow(QSqlQuery &q)
-{
-    MemberRow row;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        row.insert(rec.fieldName(i), q.value(i));
-    return row;
 }
 
 } // namespace
@@ -109,11 +99,9 @@ TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
                               {total.toVariant(), amount->toVariant(), number});
         if (up.numRowsAffected() <= 0)
             return refuse(OpResult::fail(kMsgMemberNotFound, kTopUpFieldMember));
-        QSqlQuery sel = db.run(QStringLiteral("SELECT * FROM 会员档案 WHERE 编号=?"), {number});
-        if (!sel.next())
+        const MemberRow member = LoadMemberByNumber(db, number);
+        if (member.isEmpty())
             return refuse(OpResult::fail(kMsgMemberNotFound, kTopUpFieldMember));
-        const MemberRow member = readRow(sel);
-        sel.finish();
         const OpResult check = CheckTopUpMember(member);
         if (!check)
             return refuse(check);

@@ -187,6 +187,23 @@ MemberRow LoadMember(const Database &db, qint64 id)
     return q.next() ? rowOf(q) : MemberRow{};
 }
 
+MemberRow LoadMemberByNumber(const Database &db, const QString &number)
+{
+    QSqlQuery q = db.run(QStringLiteral("SELECT * FROM 会员档案 WHERE 编号=?"), {number});
+    return q.next() ? rowOf(q) : MemberRow{};
+}
+
+ColType MemberColumnType(const QString &column)
+{
+    static const QHash<QString, ColType> types = [] {
+        QHash<QString, ColType> h;
+        for (const ColumnDef &c : schema::table(kTable)->columns)
+            h.insert(c.name, c.type);
+        return h;
+    }();
+    return types.value(column, ColType::Text);
+}
+
 QString NewMemberNumber(TDM &dm)
 {
     return nextNumber(dm, dm.params.店铺编号.trimmed());
@@ -302,10 +319,9 @@ OpResult SaveMember(TDM &dm, const MemberEdit &edit, qint64 *newId)
         // The checks run inside the transaction: on SQLite it holds the write lock, so two
         // tills cannot both find a number free and store it twice.
         Transaction tx(db);
+        // An edited row is not its own duplicate.
         const QString others = adding ? QString() : QStringLiteral(" AND ID<>?");
-        QVariantList ownId;
-        if (!adding)
-            ownId << id;
+        const QVariantList ownId = adding ? QVariantList{} : QVariantList{id};
         if (!adding) {
             const QVariant type = db.scalar(QStringLiteral("SELECT 类型 FROM 会员档案 WHERE ID=?"), {id});
             if (!type.isValid())

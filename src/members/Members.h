@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/OpResult.h"
+#include "framework/Schema.h"
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -49,6 +50,11 @@ MemberRow FindMember(const Database &db, const QString &text);
 
 // The row with this ID, or an empty map. Throws DbError.
 MemberRow LoadMember(const Database &db, qint64 id);
+// The row with this 编号 (compared as given), or an empty map. Throws DbError.
+MemberRow LoadMemberByNumber(const Database &db, const QString &number);
+
+// The type of a column of 会员档案; Text for a name the table does not have.
+ColType MemberColumnType(const QString &column);
 
 // Next 编号 for a new member: the shop's 店铺编号 + a 5-digit counter ("00001" first).
 // Empty string when numbering fails.

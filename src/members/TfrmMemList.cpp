@@ -2,10 +2,10 @@
 #include "framework/Database.h"
 #include "framework/Dialect.h"
 #include "framework/Money.h"
-#include "framework/Schema.h"
 #include "framework/widgets/FormHelpers.h"
 #include "framework/widgets/Messages.h"
 #include "members/MemberPick.h"
+#include "members/Members.h"
 #include <QAbstractTableModel>
 #include <QCoreApplication>
 #include <QFrame>
@@ -30,14 +30,8 @@ class MemberPickModel : public QAbstractTableModel {
 public:
     explicit MemberPickModel(QObject *parent) : QAbstractTableModel(parent)
     {
-        const TableDef *t = schema::table(QStringLiteral("会员档案"));
-        for (const QString &c : MemberPickQuery::shownColumns()) {
-            ColType type = ColType::Text;
-            for (const auto &col : t->columns)
-                if (col.name == c)
-                    type = col.type;
-            m_types << type;
-        }
+        for (const QString &c : MemberPickQuery::shownColumns())
+            m_types << MemberColumnType(c);
     }
 
     // Runs the first page of a new query; false (and an empty model) on a database error.

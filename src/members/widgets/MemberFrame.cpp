@@ -3,7 +3,6 @@
 #include "devices/MemberCardReader.h"
 #include "framework/Dialect.h"
 #include "framework/Money.h"
-#include "framework/Schema.h"
 #include "framework/widgets/Messages.h"
 #include "members/TfrmMemList.h"
 #include <QGridLayout>
@@ -19,15 +18,6 @@
 namespace vt {
 
 namespace {
-
-ColType columnType(const QString &column)
-{
-    if (const TableDef *t = schema::table(QStringLiteral("会员档案")))
-        for (const auto &c : t->columns)
-            if (c.name == column)
-                return c.type;
-    return ColType::Text;
-}
 
 QString shown(const QVariant &v, ColType type)
 {
@@ -114,7 +104,7 @@ MemberFrame::MemberFrame(TDM &dm, const QString &fixedCondition, QWidget *parent
         } else {
             value->setStyleSheet(QStringLiteral("QLineEdit { background: palette(window); }"));
         }
-        if (columnType(f.column) == ColType::Money || columnType(f.column) == ColType::Number)
+        if (MemberColumnType(f.column) == ColType::Money || MemberColumnType(f.column) == ColType::Number)
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // A long text (the address) takes the rest of its row.
         const bool wide = f.column == QStringLiteral("住址");
@@ -209,7 +199,7 @@ void MemberFrame::showMember(const MemberRow &row)
     m_member = row;
     for (int i = 0; i < m_fields.size(); ++i) {
         const QString &column = m_fields.at(i).column;
-        m_values.at(i)->setText(shown(row.value(column), columnType(column)));
+        m_values.at(i)->setText(shown(row.value(column), MemberColumnType(column)));
         m_values.at(i)->setCursorPosition(0);
     }
 }
