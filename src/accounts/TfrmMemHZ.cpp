@@ -31,7 +31,7 @@ TfrmMemHZ::TfrmMemHZ(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     setObjectName(QStringLiteral("TfrmMemHZ"));
     setWindowTitle(QStringLiteral("会员充值"));
 
-    m_frame = new MemberFrame(dm, QStringLiteral("类型='储值卡'"), this);
+    m_frame = new MemberFrame(dm, kTopUpPickCondition, this);
     m_frame->installKeys(this);
 
     auto *box = new QGroupBox(QStringLiteral("充值信息"), this);

@@ -21,8 +21,11 @@ inline const QString kMsgTopUpAmountNotNumber = QStringLiteral("充值金额必�
 inline const QString kMsgTopUpGiftNotNumber = QStringLiteral("赠送金额必须是数字，请您重新输入");
 inline const QString kMsgTopUpAmountTooLarge = QStringLiteral("充值金额超出范围（最大99999999.99），请您重新输入");
 inline const QString kMsgTopUpGiftTooLarge = QStringLiteral("赠送金额超出范围（最大99999999.99），请您重新输入");
-inline const QString kMsgTopUpNoRight = QStringLiteral("您没有这个权限!");
+inline const QString kMsgTopUpNoRight = kMsgNoRight;
 inline const QString kTopUpRight = QStringLiteral("会员充值_读写");
+
+// The pick list of the top-up window offers stored-value cards only (program-given SQL).
+inline const QString kTopUpPickCondition = QStringLiteral("类型='储值卡'");
 
 // Field names a refusal points at.
 inline const QString kTopUpFieldMember = QStringLiteral("member");

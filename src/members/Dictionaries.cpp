@@ -1,14 +1,14 @@
 #include "Dictionaries.h"
+#include "app/Operators.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/UpdateEverywhere.h"
+#include "members/Members.h"
 #include <QSqlQuery>
 
 namespace vt {
 
 namespace {
-
-const QString kNoRight = QStringLiteral("您没有这个权限!");
 
 DictionaryKind make(const QString &table, const QString &caption, const QString &word, const QString &member,
                     const QString &right)
@@ -79,7 +79,7 @@ QStringList DictionaryNames(const Database &db, const DictionaryKind &kind)
 OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, const QString &name, qint64 *newId)
 {
     if (!kind.right.isEmpty() && !dm.HasRight(kind.right))
-        return OpResult::fail(kNoRight);
+        return OpResult::fail(kMsgNoRight);
     const QString value = name.trimmed();
     if (value.isEmpty())
         return OpResult::fail(kind.emptyMessage, kDictionaryNameColumn);
@@ -104,7 +104,7 @@ OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, con
         } else {
             const QVariant old = db.scalar(QStringLiteral("SELECT 类型名称 FROM %1 WHERE ID=?").arg(table), {id});
             if (!old.isValid())
-                return OpResult::fail(QStringLiteral("该记录已经不存在，可能已被其他用户删除"));
+                return OpResult::fail(kMsgRecordGone);
             db.run(QStringLiteral("UPDATE %1 SET 类型名称=? WHERE ID=?").arg(table), {value, id});
             const QString oldName = old.toString().trimmed();
             if (oldName != value && !oldName.isEmpty())
@@ -124,14 +124,14 @@ OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, con
 OpResult DeleteDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id)
 {
     if (!kind.right.isEmpty() && !dm.HasRight(kind.right))
-        return OpResult::fail(kNoRight);
+        return OpResult::fail(kMsgNoRight);
     Database &db = dm.db();
     const QString table = Dialect::ident(kind.table);
     QString name;
     try {
         const QVariant old = db.scalar(QStringLiteral("SELECT 类型名称 FROM %1 WHERE ID=?").arg(table), {id});
         if (!old.isValid())
-            return OpResult::fail(QStringLiteral("该记录已经不存在，可能已被其他用户删除"));
+            return OpResult::fail(kMsgRecordGone);
         name = old.toString().trimmed();
         Transaction tx(db);
         db.run(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(table), {id});

@@ -1,14 +1,15 @@
 #include "Levels.h"
+#include "app/Operators.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/Schema.h"
+#include "members/Members.h"
 #include <QSqlQuery>
 
 namespace vt {
 
 namespace {
 
-const QString kNoRight = QStringLiteral("您没有这个权限!");
 const QString kRight = QStringLiteral("会员级别设置");
 
 QString wholeText(const QVariant &v)
@@ -71,7 +72,7 @@ LevelBounds NewLevelBounds(const Database &db)
 OpResult SaveLevel(TDM &dm, const LevelEdit &edit, qint64 *newId)
 {
     if (!dm.HasRight(kRight))
-        return OpResult::fail(kNoRight);
+        return OpResult::fail(kMsgNoRight);
     const QString name = edit.name.trimmed();
     if (name.isEmpty())
         return OpResult::fail(kMsgLevelNameEmpty, kLevelName);
@@ -107,7 +108,7 @@ OpResult SaveLevel(TDM &dm, const LevelEdit &edit, qint64 *newId)
         } else {
             const QVariant stored = db.scalar(QStringLiteral("SELECT 级别名称 FROM 会员级别 WHERE ID=?"), {id});
             if (!stored.isValid())
-                return OpResult::fail(QStringLiteral("该记录已经不存在，可能已被其他用户删除"));
+                return OpResult::fail(kMsgRecordGone);
             const QString storedName = stored.toString().trimmed();
             if (storedName == schema::kWalkInName && name != storedName)
                 return OpResult::fail(kMsgLevelWalkInNoRename, kLevelName);
@@ -136,13 +137,13 @@ OpResult SaveLevel(TDM &dm, const LevelEdit &edit, qint64 *newId)
 OpResult DeleteLevel(TDM &dm, qint64 id)
 {
     if (!dm.HasRight(kRight))
-        return OpResult::fail(kNoRight);
+        return OpResult::fail(kMsgNoRight);
     Database &db = dm.db();
     LevelRow row;
     try {
         QSqlQuery q = db.run(QStringLiteral("SELECT 级别名称,\"积分区间(下限)\",\"积分区间(上限)\",折扣率 FROM 会员级别 WHERE ID=?"), {id});
         if (!q.next())
-            return OpResult::fail(QStringLiteral("该记录已经不存在，可能已被其他用户删除"));
+            return OpResult::fail(kMsgRecordGone);
         row = {id, q.value(0).toString().trimmed(), wholeText(q.value(1)), wholeText(q.value(2)), wholeText(q.value(3))};
         if (row.name == schema::kWalkInName)
             return OpResult::fail(kMsgLevelWalkInNoDelete);
