@@ -12,7 +12,7 @@
 using namespace vt;
 
 TfrmUserClass::TfrmUserClass(TDM &dm, QWidget *parent)
-    : TfrmEditListBase(QStringLiteral("管理员设置"), QStringLiteral("共有记录：%1 条"), parent), m_dm(dm)
+    : TfrmRowsEditBase(QStringLiteral("管理员设置"), QStringLiteral("共有记录：%1 条"), parent), m_dm(dm)
 {
     QTableWidget *grid = createGrid({QStringLiteral("ID"), QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("权限类型")});
     grid->setColumnWidth(0, 50);
@@ -62,21 +62,20 @@ void TfrmUserClass::fillRightsTypes()
     m_rights->setEditText(keep);
 }
 
-qsizetype TfrmUserClass::loadRows()
+QList<OperatorRow> TfrmUserClass::readRows()
 {
-    m_rows = ListOperators(m_dm.db());
-    return m_rows.size();
+    return ListOperators(m_dm.db());
 }
 
 QStringList TfrmUserClass::rowCells(int row) const
 {
-    const OperatorRow &r = m_rows[row];
+    const OperatorRow &r = rows()[row];
     return {QString::number(r.id), r.number, r.name, r.rightsType};
 }
 
 void TfrmUserClass::showRow(int row)
 {
-    const OperatorRow r = row >= 0 ? m_rows[row] : OperatorRow{};
+    const OperatorRow r = row >= 0 ? rows()[row] : OperatorRow{};
     m_number->setText(r.number);
     m_name->setText(r.name);
     m_rights->setCurrentIndex(m_rights->findText(r.rightsType));

@@ -9,7 +9,7 @@ namespace vt { class TDM; }
 
 // The operators window ("管理员设置"). The password column is never shown; a new
 // operator's password is asked in TfrmUserSn when the row is saved.
-class TfrmUserClass : public vt::TfrmEditListBase<QDialog> {
+class TfrmUserClass : public vt::TfrmRowsEditBase<vt::OperatorRow, QDialog> {
     Q_OBJECT
 public:
     explicit TfrmUserClass(vt::TDM &dm, QWidget *parent = nullptr);
@@ -17,10 +17,8 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
 
-    qsizetype loadRows() override;
-    void clearRows() override { m_rows.clear(); }
+    QList<vt::OperatorRow> readRows() override;
     QStringList rowCells(int row) const override;
-    qint64 rowId(int row) const override { return m_rows[row].id; }
     void showRow(int row) override;
     void setFieldsEditable(bool editing) override;
     bool fillNewRow() override;
@@ -33,7 +31,6 @@ private:
     void fillRightsTypes();
 
     vt::TDM &m_dm;
-    QList<vt::OperatorRow> m_rows;
     QLineEdit *m_number;
     QLineEdit *m_name;
     QComboBox *m_rights;

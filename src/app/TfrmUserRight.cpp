@@ -19,7 +19,7 @@
 using namespace vt;
 
 TfrmUserRight::TfrmUserRight(TDM &dm, QWidget *parent)
-    : TfrmEditListBase(QStringLiteral("操作权限设置"), QStringLiteral("共有记录：%1 条"), parent), m_dm(dm)
+    : TfrmRowsEditBase(QStringLiteral("操作权限设置"), QStringLiteral("共有记录：%1 条"), parent), m_dm(dm)
 {
     QTableWidget *list = createGrid({QStringLiteral("ID"), QStringLiteral("类型名称")});
     list->setColumnWidth(0, 40);
@@ -106,15 +106,14 @@ bool TfrmUserRight::eventFilter(QObject *watched, QEvent *e)
     return QDialog::eventFilter(watched, e);
 }
 
-qsizetype TfrmUserRight::loadRows()
+QList<RightsTypeRow> TfrmUserRight::readRows()
 {
-    m_rows = ListRightsTypes(m_dm.db());
-    return m_rows.size();
+    return ListRightsTypes(m_dm.db());
 }
 
 void TfrmUserRight::showRow(int row)
 {
-    const RightsTypeRow r = row >= 0 ? m_rows[row] : RightsTypeRow{};
+    const RightsTypeRow r = row >= 0 ? rows()[row] : RightsTypeRow{};
     m_name->setText(r.name);
     for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
         it.value()->setChecked(r.flags.value(it.key(), false));

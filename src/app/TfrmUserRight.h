@@ -10,7 +10,7 @@ class QPushButton;
 namespace vt { class TDM; }
 
 // The rights types window ("操作权限设置"): one check box per right.
-class TfrmUserRight : public vt::TfrmEditListBase<QDialog> {
+class TfrmUserRight : public vt::TfrmRowsEditBase<vt::RightsTypeRow, QDialog> {
     Q_OBJECT
 public:
     explicit TfrmUserRight(vt::TDM &dm, QWidget *parent = nullptr);
@@ -21,10 +21,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
-    qsizetype loadRows() override;
-    void clearRows() override { m_rows.clear(); }
-    QStringList rowCells(int row) const override { return {QString::number(m_rows[row].id), m_rows[row].name}; }
-    qint64 rowId(int row) const override { return m_rows[row].id; }
+    QList<vt::RightsTypeRow> readRows() override;
+    QStringList rowCells(int row) const override { return {QString::number(rows()[row].id), rows()[row].name}; }
     void showRow(int row) override;
     void setFieldsEditable(bool editing) override;
     bool fillNewRow() override;
@@ -35,7 +33,6 @@ protected:
 
 private:
     vt::TDM &m_dm;
-    QList<vt::RightsTypeRow> m_rows;
     QLineEdit *m_name;
     QMap<QString, QCheckBox *> m_checks;
     QPushButton *m_all;

@@ -8,7 +8,7 @@
 namespace vt {
 
 TfrmDictionaryBase::TfrmDictionaryBase(TDM &dm, const DictionaryKind &kind, QWidget *parent)
-    : TfrmEditListBase(kind.caption, QStringLiteral("总数量：%1个"), parent), m_dm(dm), m_kind(kind)
+    : TfrmRowsEditBase(kind.caption, QStringLiteral("总数量：%1个"), parent), m_dm(dm), m_kind(kind)
 {
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("name"));
@@ -22,15 +22,14 @@ TfrmDictionaryBase::TfrmDictionaryBase(TDM &dm, const DictionaryKind &kind, QWid
     ui::PrepareForm(this);
 }
 
-qsizetype TfrmDictionaryBase::loadRows()
+QList<DictionaryEntry> TfrmDictionaryBase::readRows()
 {
-    m_rows = ListDictionary(m_dm.db(), m_kind);
-    return m_rows.size();
+    return ListDictionary(m_dm.db(), m_kind);
 }
 
 void TfrmDictionaryBase::showRow(int row)
 {
-    m_name->setText(row >= 0 ? m_rows[row].name : QString());
+    m_name->setText(row >= 0 ? rows()[row].name : QString());
 }
 
 void TfrmDictionaryBase::setFieldsEditable(bool editing)

@@ -11,7 +11,7 @@ namespace vt {
 // The small dictionary window: one name field (类型名称), a grid of the names and the status
 // "总数量：" n "个". Saving and deleting go through the dictionary operations of the
 // DictionaryKind the window is built with.
-class TfrmDictionaryBase : public TfrmEditListBase<QWidget> {
+class TfrmDictionaryBase : public TfrmRowsEditBase<DictionaryEntry> {
     Q_OBJECT
 public:
     TfrmDictionaryBase(TDM &dm, const DictionaryKind &kind, QWidget *parent = nullptr);
@@ -19,10 +19,8 @@ public:
     const DictionaryKind &kind() const { return m_kind; }
 
 protected:
-    qsizetype loadRows() override;
-    void clearRows() override { m_rows.clear(); }
-    QStringList rowCells(int row) const override { return {m_rows[row].name}; }
-    qint64 rowId(int row) const override { return m_rows[row].id; }
+    QList<DictionaryEntry> readRows() override;
+    QStringList rowCells(int row) const override { return {rows()[row].name}; }
     void showRow(int row) override;
     void setFieldsEditable(bool editing) override;
     bool fillNewRow() override;
@@ -35,7 +33,6 @@ protected:
 private:
     TDM &m_dm;
     DictionaryKind m_kind;
-    QList<DictionaryEntry> m_rows;
     QLineEdit *m_name;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/OpResult.h"
 #include <QDialog>
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
@@ -94,5 +95,27 @@ private:
 
 extern template class TfrmEditListBase<QWidget>;
 extern template class TfrmEditListBase<QDialog>;
+
+// The usual case: the rows are a list of `Row`s, each with its `id`, read in one call.
+template <class Row, class Window = QWidget>
+class TfrmRowsEditBase : public TfrmEditListBase<Window> {
+protected:
+    using TfrmEditListBase<Window>::TfrmEditListBase;
+
+    // Reads the rows; may throw DbError.
+    virtual QList<Row> readRows() = 0;
+    const QList<Row> &rows() const { return m_rows; }
+
+    qsizetype loadRows() override
+    {
+        m_rows = readRows();
+        return m_rows.size();
+    }
+    void clearRows() override { m_rows.clear(); }
+    qint64 rowId(int row) const override { return m_rows[row].id; }
+
+private:
+    QList<Row> m_rows;
+};
 
 } // namespace vt

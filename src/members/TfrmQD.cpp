@@ -11,7 +11,7 @@
 using namespace vt;
 
 TfrmQD::TfrmQD(TDM &dm, QWidget *parent)
-    : TfrmEditListBase(QStringLiteral("会员级别"), QStringLiteral("总数量：%1"), parent), m_dm(dm)
+    : TfrmRowsEditBase(QStringLiteral("会员级别"), QStringLiteral("总数量：%1"), parent), m_dm(dm)
 {
     auto edit = [this](const QString &name) {
         auto *e = new QLineEdit(this);
@@ -49,15 +49,14 @@ TfrmQD::TfrmQD(TDM &dm, QWidget *parent)
     ui::PrepareForm(this);
 }
 
-qsizetype TfrmQD::loadRows()
+QList<LevelRow> TfrmQD::readRows()
 {
-    m_rows = ListLevels(m_dm.db());
-    return m_rows.size();
+    return ListLevels(m_dm.db());
 }
 
 void TfrmQD::showRow(int row)
 {
-    const LevelRow *r = row >= 0 ? &m_rows[row] : nullptr;
+    const LevelRow *r = row >= 0 ? &rows()[row] : nullptr;
     m_name->setText(r ? r->name : QString());
     m_lower->setText(r ? r->lower : QString());
     m_upper->setText(r ? r->upper : QString());
@@ -102,7 +101,7 @@ bool TfrmQD::fillNewRow()
 void TfrmQD::beginModify()
 {
     showCurrent();
-    const LevelRow &r = m_rows[currentRow()];
+    const LevelRow &r = rows()[currentRow()];
     m_oldName = r.name;
     if (r.name.trimmed() == schema::kWalkInName) {
         m_name->setReadOnly(true);
@@ -127,7 +126,7 @@ OpResult TfrmQD::saveRow(bool adding, qint64 *savedId)
 
 bool TfrmQD::confirmRemove(int row)
 {
-    if (m_rows[row].name.trimmed() == schema::kWalkInName) {
+    if (rows()[row].name.trimmed() == schema::kWalkInName) {
         ui::showError(this, kMsgLevelWalkInNoDelete);
         return false;
     }

@@ -7,16 +7,14 @@ class QLineEdit;
 namespace vt { class TDM; }
 
 // The member levels ("会员级别"): name, points band and discount rate of each level.
-class TfrmQD : public vt::TfrmEditListBase<QWidget> {
+class TfrmQD : public vt::TfrmRowsEditBase<vt::LevelRow> {
     Q_OBJECT
 public:
     explicit TfrmQD(vt::TDM &dm, QWidget *parent = nullptr);
 
 protected:
-    qsizetype loadRows() override;
-    void clearRows() override { m_rows.clear(); }
-    QStringList rowCells(int row) const override { return {m_rows[row].name, m_rows[row].rate}; }
-    qint64 rowId(int row) const override { return m_rows[row].id; }
+    QList<vt::LevelRow> readRows() override;
+    QStringList rowCells(int row) const override { return {rows()[row].name, rows()[row].rate}; }
     void showRow(int row) override;
     void setFieldsEditable(bool editing) override;
     bool fillNewRow() override;
@@ -30,7 +28,6 @@ protected:
 private:
     vt::TDM &m_dm;
     QString m_oldName;
-    QList<vt::LevelRow> m_rows;
     QLineEdit *m_name;
     QLineEdit *m_lower;
     QLineEdit *m_upper;
