@@ -129,11 +129,11 @@ OpResult DeleteDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id)
     const QString table = Dialect::ident(kind.table);
     QString name;
     try {
+        Transaction tx(db);
         const QVariant old = db.scalar(QStringLiteral("SELECT 类型名称 FROM %1 WHERE ID=?").arg(table), {id});
         if (!old.isValid())
             return OpResult::fail(kMsgRecordGone);
         name = old.toString().trimmed();
-        Transaction tx(db);
         db.run(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(table), {id});
         tx.commit();
     } catch (const DbError &e) {

@@ -141,13 +141,15 @@ OpResult DeleteLevel(TDM &dm, qint64 id)
     Database &db = dm.db();
     LevelRow row;
     try {
+        // The row checked is the row deleted: the check runs inside the transaction.
+        Transaction tx(db);
         QSqlQuery q = db.run(QStringLiteral("SELECT 级别名称,\"积分区间(下限)\",\"积分区间(上限)\",折扣率 FROM 会员级别 WHERE ID=?"), {id});
         if (!q.next())
             return OpResult::fail(kMsgRecordGone);
         row = {id, q.value(0).toString().trimmed(), wholeText(q.value(1)), wholeText(q.value(2)), wholeText(q.value(3))};
         if (row.name == schema::kWalkInName)
             return OpResult::fail(kMsgLevelWalkInNoDelete);
-        Transaction tx(db);
+        q.finish();
         db.run(QStringLiteral("DELETE FROM 会员级别 WHERE ID=?"), {id});
         tx.commit();
     } catch (const DbError &e) {

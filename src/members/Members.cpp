@@ -405,6 +405,8 @@ OpResult DeleteMember(TDM &dm, qint64 id)
     Database &db = dm.db();
     QString number, name;
     try {
+        // The row checked is the row deleted: the check runs inside the transaction.
+        Transaction tx(db);
         QSqlQuery q = db.run(QStringLiteral("SELECT 编号,姓名,类型 FROM 会员档案 WHERE ID=?"), {id});
         if (!q.next())
             return OpResult::fail(kMsgMemberGone);
@@ -412,7 +414,7 @@ OpResult DeleteMember(TDM &dm, qint64 id)
         name = q.value(1).toString().trimmed();
         if (q.value(2).toString().trimmed() == kCardWalkIn)
             return OpResult::fail(kMsgWalkInNoDelete);
-        Transaction tx(db);
+        q.finish();
         db.run(QStringLiteral("DELETE FROM 会员档案 WHERE ID=?"), {id});
         tx.commit();
     } catch (const DbError &e) {
