@@ -98,22 +98,14 @@ QWidget *TfrmUserClass::fieldFor(const QString &name) const
     return m_name;
 }
 
-bool TfrmUserClass::fillNewRow()
+void TfrmUserClass::fillNewRow()
 {
     fillRightsTypes();
-    QString number;
-    try {
-        number = NextOperatorNumber(m_dm.db());
-    } catch (const DbError &e) {
-        ui::showError(this, e.message());
-        return false;
-    }
-    m_number->setText(number);
+    m_number->setText(NextOperatorNumber(m_dm.db()));
     m_name->clear();
     m_rights->setCurrentIndex(-1);
     m_rights->setEditText(QString());
     m_name->setFocus();
-    return true;
 }
 
 void TfrmUserClass::beginModify()

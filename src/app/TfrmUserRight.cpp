@@ -136,14 +136,13 @@ void TfrmUserRight::setAll(bool on)
         cb->setChecked(on);
 }
 
-bool TfrmUserRight::fillNewRow()
+void TfrmUserRight::fillNewRow()
 {
     m_name->clear();
     // A new type starts with every right on.
     for (QCheckBox *cb : std::as_const(m_checks))
         cb->setChecked(true);
     m_name->setFocus();
-    return true;
 }
 
 void TfrmUserRight::beginModify()

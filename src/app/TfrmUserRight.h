@@ -25,7 +25,7 @@ protected:
     QStringList rowCells(int row) const override { return {QString::number(rows()[row].id), rows()[row].name}; }
     void showRow(int row) override;
     void setFieldsEditable(bool editing) override;
-    bool fillNewRow() override;
+    void fillNewRow() override;
     void beginModify() override;
     vt::OpResult saveRow(bool adding, qint64 *savedId) override;
     QWidget *fieldFor(const QString &name) const override;

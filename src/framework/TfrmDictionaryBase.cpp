@@ -37,11 +37,10 @@ void TfrmDictionaryBase::setFieldsEditable(bool editing)
     m_name->setReadOnly(!editing);
 }
 
-bool TfrmDictionaryBase::fillNewRow()
+void TfrmDictionaryBase::fillNewRow()
 {
     m_name->clear();
     m_name->setFocus();
-    return true;
 }
 
 void TfrmDictionaryBase::beginModify()

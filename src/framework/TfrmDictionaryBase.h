@@ -23,7 +23,7 @@ protected:
     QStringList rowCells(int row) const override { return {rows()[row].name}; }
     void showRow(int row) override;
     void setFieldsEditable(bool editing) override;
-    bool fillNewRow() override;
+    void fillNewRow() override;
     void beginModify() override;
     OpResult saveRow(bool adding, qint64 *savedId) override;
     QWidget *fieldFor(const QString &) const override;

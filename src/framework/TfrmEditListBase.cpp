@@ -155,8 +155,12 @@ void TfrmEditListBase<Window>::add()
 {
     if (m_mode != Mode::Browse && !save())
         return;
-    if (!fillNewRow())
+    try {
+        fillNewRow();
+    } catch (const DbError &e) {
+        ui::showError(this, e.message());
         return;
+    }
     setMode(Mode::Adding);
 }
 

@@ -62,9 +62,9 @@ protected:
     // Shows the row in the fields; -1 empties them.
     virtual void showRow(int row) = 0;
     virtual void setFieldsEditable(bool editing) = 0;
-    // Fills the fields for a new row and sets the focus, before they unlock. False (what a
-    // new row needs cannot be read) stays browsing.
-    virtual bool fillNewRow() = 0;
+    // Fills the fields for a new row and sets the focus, before they unlock. A DbError
+    // (what a new row needs cannot be read) is shown and stays browsing.
+    virtual void fillNewRow() = 0;
     // After the current row's fields unlocked for modifying.
     virtual void beginModify() = 0;
     // Saves the edited row (currentId() when modifying); on success *savedId is its id. A

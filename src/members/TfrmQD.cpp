@@ -80,22 +80,15 @@ QWidget *TfrmQD::fieldFor(const QString &column) const
     return m_name;
 }
 
-bool TfrmQD::fillNewRow()
+void TfrmQD::fillNewRow()
 {
-    LevelBounds b;
-    try {
-        b = NewLevelBounds(m_dm.db());
-    } catch (const DbError &e) {
-        ui::showError(this, e.message());
-        return false;
-    }
+    const LevelBounds b = NewLevelBounds(m_dm.db());
     m_oldName.clear();
     m_name->clear();
     m_lower->setText(b.lower ? QString::number(*b.lower) : QString());
     m_upper->setText(b.upper ? QString::number(*b.upper) : QString());
     m_rate->clear();
     m_name->setFocus();
-    return true;
 }
 
 void TfrmQD::beginModify()
