@@ -103,20 +103,6 @@ TfrmMemInfo::~TfrmMemInfo()
 
 void TfrmMemInfo::build()
 {
-    auto lineEdit = [this](const QString &name, int width = 0) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(name);
-        if (width > 0)
-            e->setMinimumWidth(width);
-        return e;
-    };
-    auto combo = [this](const QString &name, bool editable) {
-        auto *c = new QComboBox(this);
-        c->setObjectName(name);
-        c->setEditable(editable);
-        c->setInsertPolicy(QComboBox::NoInsert);
-        return c;
-    };
     auto pickButton = [this](const QString &name) {
         auto *b = new QToolButton(this);
         b->setObjectName(name);
@@ -124,103 +110,101 @@ void TfrmMemInfo::build()
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    auto withButton = [this](QWidget *field, QToolButton *button) {
+    auto withButton = [this](QWidget *edit, QToolButton *button) {
         auto *box = new QWidget(this);
         auto *l = new QHBoxLayout(box);
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(2);
-        l->addWidget(field, 1);
+        l->addWidget(edit, 1);
         l->addWidget(button);
         return box;
     };
     using Opt = ui::RecordBinder::Options;
     const Opt shown{true, false};   // shown, kept by the account operations
 
-    m_number = lineEdit(QStringLiteral("编号"));
-    m_card = lineEdit(QStringLiteral("卡号"));
-    m_name = lineEdit(QStringLiteral("姓名"));
-    m_sex = combo(QStringLiteral("性别"), true);
+    // Each field is named and bound after its column.
+    auto lineEdit = [this](const QString &column) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(column);
+        return e;
+    };
+    auto field = [&](const QString &column, Opt o = {}) {
+        QLineEdit *e = lineEdit(column);
+        m_binder.bind(column, e, o);
+        return e;
+    };
+    auto moneyField = [&](const QString &column, Opt o = {}) {
+        QLineEdit *e = lineEdit(column);
+        m_binder.bindMoney(column, e, o);
+        return e;
+    };
+    auto choiceField = [&](const QString &column, bool editable) {
+        auto *c = new QComboBox(this);
+        c->setObjectName(column);
+        c->setEditable(editable);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        m_binder.bind(column, c);
+        return c;
+    };
+    auto dateField = [&](const QString &column) {
+        auto *d = new ui::NullableDateEdit(this);
+        d->setObjectName(column);
+        m_binder.bind(column, d);
+        return d;
+    };
+    auto checkField = [&](const QString &column) {
+        auto *c = new QCheckBox(column, this);
+        c->setObjectName(column);
+        m_binder.bind(column, c);
+        return c;
+    };
+
+    m_number = field(QStringLiteral("编号"));
+    m_card = field(QStringLiteral("卡号"));
+    m_name = field(QStringLiteral("姓名"));
+    m_sex = choiceField(QStringLiteral("性别"), true);
     m_sex->addItems({QStringLiteral("男"), QStringLiteral("女")});
-    m_birth = new ui::NullableDateEdit(this);
-    m_birth->setObjectName(QStringLiteral("出生日期"));
-    m_type = combo(QStringLiteral("类型"), false);
+    m_birth = dateField(QStringLiteral("出生日期"));
+    m_type = choiceField(QStringLiteral("类型"), false);
     m_type->addItems({kCardStored, kCardDiscount, kCardCount});
-    m_level = combo(QStringLiteral("级别"), true);
-    m_paper = combo(QStringLiteral("有效证件"), true);
-    auto *paperNo = lineEdit(QStringLiteral("证件号码"));
-    auto *phone = lineEdit(QStringLiteral("联系电话"));
-    auto *mobile = lineEdit(QStringLiteral("联系手机"));
-    auto *mail = lineEdit(QStringLiteral("联系邮箱"));
-    auto *other = lineEdit(QStringLiteral("其它联系方式"));
-    auto *address = lineEdit(QStringLiteral("住址"));
-    m_shop = lineEdit(QStringLiteral("店号"));
+    m_level = choiceField(QStringLiteral("级别"), true);
+    m_paper = choiceField(QStringLiteral("有效证件"), true);
+    auto *paperNo = field(QStringLiteral("证件号码"));
+    auto *phone = field(QStringLiteral("联系电话"));
+    auto *mobile = field(QStringLiteral("联系手机"));
+    auto *mail = field(QStringLiteral("联系邮箱"));
+    auto *other = field(QStringLiteral("其它联系方式"));
+    auto *address = field(QStringLiteral("住址"));
+    m_shop = field(QStringLiteral("店号"));
     m_shopPick = pickButton(QStringLiteral("pickShop"));
 
-    auto *deposit = lineEdit(QStringLiteral("办卡押金"));
-    auto *balance = lineEdit(QStringLiteral("卡内金额"));
-    auto *uses = lineEdit(QStringLiteral("卡内次数"));
-    auto *points = lineEdit(QStringLiteral("积分"));
-    auto *bought = lineEdit(QStringLiteral("购买数量"));
-    auto *boughtSum = lineEdit(QStringLiteral("购买总额"));
-    auto *topUps = lineEdit(QStringLiteral("充值次数"));
-    auto *topUpSum = lineEdit(QStringLiteral("充值总额"));
-    auto *countUps = lineEdit(QStringLiteral("充次次数"));
-    auto *countUpSum = lineEdit(QStringLiteral("充次总额"));
-    auto *registered = lineEdit(QStringLiteral("登记日期"));
-    auto *oper = lineEdit(QStringLiteral("操作员"));
-    m_status = lineEdit(QStringLiteral("状态"));
-    m_autoLevel = new QCheckBox(QStringLiteral("是否根据积分自动升级"), this);
-    m_autoLevel->setObjectName(QStringLiteral("是否根据积分自动升级"));
-    m_limited = new QCheckBox(QStringLiteral("是否有期限限制"), this);
-    m_limited->setObjectName(QStringLiteral("是否有期限限制"));
-    m_expiry = new ui::NullableDateEdit(this);
-    m_expiry->setObjectName(QStringLiteral("到期日期"));
+    auto *deposit = moneyField(QStringLiteral("办卡押金"));
+    auto *balance = moneyField(QStringLiteral("卡内金额"), shown);
+    auto *uses = field(QStringLiteral("卡内次数"));
+    auto *points = field(QStringLiteral("积分"), shown);
+    auto *bought = field(QStringLiteral("购买数量"), shown);
+    auto *boughtSum = moneyField(QStringLiteral("购买总额"), shown);
+    auto *topUps = field(QStringLiteral("充值次数"), shown);
+    auto *topUpSum = moneyField(QStringLiteral("充值总额"), shown);
+    auto *countUps = field(QStringLiteral("充次次数"), shown);
+    auto *countUpSum = moneyField(QStringLiteral("充次总额"), shown);
+    auto *registered = field(QStringLiteral("登记日期"), shown);
+    auto *oper = field(QStringLiteral("操作员"), shown);
+    m_status = field(QStringLiteral("状态"), Opt{true, true});
+    m_autoLevel = checkField(QStringLiteral("是否根据积分自动升级"));
+    m_limited = checkField(QStringLiteral("是否有期限限制"));
+    m_expiry = dateField(QStringLiteral("到期日期"));
     auto *remark = new QPlainTextEdit(this);
     remark->setObjectName(QStringLiteral("备注"));
     remark->setTabChangesFocus(true);
     remark->setFixedHeight(48);
-    m_introNumber = lineEdit(QStringLiteral("介绍人编号"));
-    m_introCard = lineEdit(QStringLiteral("介绍人卡号"));
-    m_introName = lineEdit(QStringLiteral("介绍人姓名"));
+    m_binder.bind(QStringLiteral("备注"), remark);
+    m_introNumber = field(QStringLiteral("介绍人编号"));
+    m_introCard = field(QStringLiteral("介绍人卡号"));
+    m_introName = field(QStringLiteral("介绍人姓名"));
     m_introNumberPick = pickButton(QStringLiteral("pickIntroducerNumber"));
     m_introCardPick = pickButton(QStringLiteral("pickIntroducerCard"));
     m_introNamePick = pickButton(QStringLiteral("pickIntroducerName"));
-
-    m_binder.bind(QStringLiteral("编号"), m_number);
-    m_binder.bind(QStringLiteral("卡号"), m_card);
-    m_binder.bind(QStringLiteral("姓名"), m_name);
-    m_binder.bind(QStringLiteral("性别"), m_sex);
-    m_binder.bind(QStringLiteral("出生日期"), m_birth);
-    m_binder.bind(QStringLiteral("类型"), m_type);
-    m_binder.bind(QStringLiteral("级别"), m_level);
-    m_binder.bind(QStringLiteral("有效证件"), m_paper);
-    m_binder.bind(QStringLiteral("证件号码"), paperNo);
-    m_binder.bind(QStringLiteral("联系电话"), phone);
-    m_binder.bind(QStringLiteral("联系手机"), mobile);
-    m_binder.bind(QStringLiteral("联系邮箱"), mail);
-    m_binder.bind(QStringLiteral("其它联系方式"), other);
-    m_binder.bind(QStringLiteral("住址"), address);
-    m_binder.bind(QStringLiteral("店号"), m_shop);
-    m_binder.bindMoney(QStringLiteral("办卡押金"), deposit);
-    m_binder.bindMoney(QStringLiteral("卡内金额"), balance, shown);
-    m_binder.bind(QStringLiteral("卡内次数"), uses);
-    m_binder.bind(QStringLiteral("积分"), points, shown);
-    m_binder.bind(QStringLiteral("购买数量"), bought, shown);
-    m_binder.bindMoney(QStringLiteral("购买总额"), boughtSum, shown);
-    m_binder.bind(QStringLiteral("充值次数"), topUps, shown);
-    m_binder.bindMoney(QStringLiteral("充值总额"), topUpSum, shown);
-    m_binder.bind(QStringLiteral("充次次数"), countUps, shown);
-    m_binder.bindMoney(QStringLiteral("充次总额"), countUpSum, shown);
-    m_binder.bind(QStringLiteral("登记日期"), registered, shown);
-    m_binder.bind(QStringLiteral("操作员"), oper, shown);
-    m_binder.bind(QStringLiteral("状态"), m_status, Opt{true, true});
-    m_binder.bind(QStringLiteral("是否根据积分自动升级"), m_autoLevel);
-    m_binder.bind(QStringLiteral("是否有期限限制"), m_limited);
-    m_binder.bind(QStringLiteral("到期日期"), m_expiry);
-    m_binder.bind(QStringLiteral("备注"), remark);
-    m_binder.bind(QStringLiteral("介绍人编号"), m_introNumber);
-    m_binder.bind(QStringLiteral("介绍人卡号"), m_introCard);
-    m_binder.bind(QStringLiteral("介绍人姓名"), m_introName);
 
     // ---- layout: identity and contact data beside the photo, then the card, then the introducer
     auto *basic = new QGroupBox(QStringLiteral("基本资料"), this);
@@ -452,8 +436,7 @@ bool TfrmMemInfo::editRow(qint64 id)
     m_oldNumber = text(row.value(QStringLiteral("编号")));
     m_oldCard = text(row.value(QStringLiteral("卡号")));
     m_oldName = text(row.value(QStringLiteral("姓名")));
-    const bool walkIn = text(row.value(QStringLiteral("类型"))) == kCardWalkIn;
-    setWindowTitle(walkIn ? m_baseTitle + QStringLiteral(" － ") + kMsgWalkInNoEdit : m_baseTitle);
+    setWindowTitle(isWalkIn() ? m_baseTitle + QStringLiteral(" － ") + kMsgWalkInNoEdit : m_baseTitle);
     applyEditable();
     showPhoto();
     return true;
@@ -465,10 +448,14 @@ void TfrmMemInfo::setSaveAllowed(bool allowed)
     applyEditable();
 }
 
+bool TfrmMemInfo::isWalkIn() const
+{
+    return !m_isNew && text(m_row.value(QStringLiteral("类型"))) == kCardWalkIn;
+}
+
 void TfrmMemInfo::applyEditable()
 {
-    const bool walkIn = !m_isNew && text(m_row.value(QStringLiteral("类型"))) == kCardWalkIn;
-    const bool editable = m_saveAllowed && !walkIn;
+    const bool editable = m_saveAllowed && !isWalkIn();
     m_saveNext->setEnabled(editable);
     m_save->setEnabled(editable);
     m_binder.setReadOnly(!editable);
@@ -605,7 +592,7 @@ void TfrmMemInfo::clearPhoto()
 
 void TfrmMemInfo::savePhotoAs()
 {
-    if (m_image.isEmpty() && (!m_photo->pixmap() || m_photo->pixmap().isNull()))
+    if (m_image.isEmpty() && m_photo->pixmap().isNull())
         return;
     QString ext = m_photoPath.right(4);
     if (ext.trimmed().isEmpty())

@@ -65,6 +65,7 @@ private:
     void build();
     void fillChoices();
     void loadRow(const QVariantMap &row);
+    bool isWalkIn() const;      // the stored walk-in member, never edited
     void applyEditable();
     void runExpiryRule();
     void showPhoto();
