@@ -4,6 +4,7 @@
 #include "framework/TfrmExcelToDataDialog.h"
 #include "framework/widgets/Messages.h"
 #include "members/Levels.h"
+#include "members/MemberRules.h"
 #include "members/Members.h"
 #include <QAction>
 #include <QMenu>
@@ -34,8 +35,6 @@ const QStringList kGridColumns{
     QStringLiteral("介绍人卡号"), QStringLiteral("介绍人姓名"), QStringLiteral("积分"), QStringLiteral("备注"),
     QStringLiteral("状态"), QStringLiteral("购买数量"), QStringLiteral("购买总额"), QStringLiteral("充值次数"),
     QStringLiteral("充值总额"), QStringLiteral("充次次数"), QStringLiteral("充次总额")};
-
-const QString &kWriteRight = kMemberWriteRight;
 
 } // namespace
 
@@ -145,7 +144,7 @@ void TfrmMemRec::afterLoad()
     if (!m_add)
         return;   // still building
     const bool rows = pages().model()->rowCount() > 0;
-    const bool canWrite = m_dm.HasRight(kWriteRight);
+    const bool canWrite = m_dm.HasRight(kMemberWriteRight);
     m_add->setEnabled(canWrite);
     m_modify->setEnabled(rows && canWrite);
     m_delete->setEnabled(rows && canWrite);
@@ -185,6 +184,14 @@ void TfrmMemRec::selectRowOfId(qint64 id, int fallbackRow)
     grid()->setCurrentIndex(model->index(row, qMax(0, model->columnIndex(QStringLiteral("编号")))));
 }
 
+bool TfrmMemRec::takePosted()
+{
+    if (m_dm.PostFlag != QStringLiteral("P"))
+        return false;
+    m_dm.PostFlag = QStringLiteral("C");
+    return true;
+}
+
 void TfrmMemRec::editRow(int row)
 {
     if (row < 0)
@@ -198,8 +205,7 @@ void TfrmMemRec::editRow(int row)
         return;
     }
     editor.exec();
-    if (m_dm.PostFlag == QStringLiteral("P")) {
-        m_dm.PostFlag = QStringLiteral("C");
+    if (takePosted()) {
         reload();
         selectRowOfId(id, row);
     }
@@ -213,8 +219,7 @@ void TfrmMemRec::addMember(const QString &type)
     editor.setSaveAllowed(true);
     editor.startNew(type);
     editor.exec();
-    if (m_dm.PostFlag == QStringLiteral("P")) {
-        m_dm.PostFlag = QStringLiteral("C");
+    if (takePosted()) {
         showAll();
         if (auto *last = findChild<QAction *>(QStringLiteral("actLast")); last && last->isEnabled())
             last->trigger();
@@ -258,12 +263,7 @@ void TfrmMemRec::importExcel()
     s.requiredFields = {QStringLiteral("编号"), QStringLiteral("卡号"), QStringLiteral("姓名")};
     s.excludedFields = {QStringLiteral("ID"), QStringLiteral("照片"), QStringLiteral("IMAGE"), QStringLiteral("密码")};
     s.defaultKeyFields = {QStringLiteral("编号")};
-    // New rows get what a member registered in the editor gets (balances 0, in force);
-    // a sheet without a type registers stored-value cards, the first kind of 新增.
-    s.insertDefaults = NewMemberDefaults(m_dm, kCardStored);
-    s.insertDefaults.remove(QStringLiteral("编号"));
-    for (const char *c : {"卡内金额", "购买总额", "充值总额", "充次总额", "办卡押金"})
-        s.insertDefaults.insert(QString::fromUtf8(c), Money().toVariant());
+    s.insertDefaults = ImportedMemberDefaults(m_dm);
     TfrmExcelToDataDialog::run(this, m_dm, s);
     showAll();
 }
