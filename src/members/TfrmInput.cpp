@@ -34,7 +34,6 @@ void TfrmInput::confirm()
         m_password->selectAll();
         return;
     }
-    m_result = QStringLiteral("OK");
     accept();
 }
 

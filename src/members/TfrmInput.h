@@ -13,7 +13,7 @@ public:
     // `stored` is the member's 密码 as read (a hash, or plain text from older data; a plain
     // value is replaced by its hash on the first match when db is given).
     TfrmInput(vt::Database *db, const QString &memberNumber, const QVariant &stored, QWidget *parent = nullptr);
-    QString result() const { return m_result; }
+    QString result() const { return QDialog::result() == Accepted ? QStringLiteral("OK") : QStringLiteral("<NONE>"); }
 
     static QString ask(vt::Database *db, const QString &memberNumber, const QVariant &stored, QWidget *parent);
 
@@ -23,5 +23,4 @@ private:
     QString m_number;
     QVariant m_stored;
     QLineEdit *m_password;
-    QString m_result = QStringLiteral("<NONE>");
 };

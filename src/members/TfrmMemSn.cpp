@@ -10,7 +10,6 @@ TfrmMemSn::TfrmMemSn(QWidget *parent)
                             parent)
 {
     setObjectName(QStringLiteral("TfrmMemSn"));
-    connect(this, &QDialog::accepted, this, [this] { m_result = password(); });
 }
 
 QString TfrmMemSn::ask(QWidget *parent)

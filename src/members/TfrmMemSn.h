@@ -7,11 +7,8 @@ class TfrmMemSn : public vt::ui::NewPasswordDialog {
     Q_OBJECT
 public:
     explicit TfrmMemSn(QWidget *parent = nullptr);
-    QString result() const { return m_result; }
+    QString result() const { return QDialog::result() == Accepted ? password() : QStringLiteral("<NONE>"); }
 
     // Opens the dialog modally and returns result().
     static QString ask(QWidget *parent);
-
-private:
-    QString m_result = QStringLiteral("<NONE>");
 };
