@@ -1,0 +1,25 @@
+#include "AllCommands.h"
+#include "app/Commands.h"
+#include "app/AppCommands.h"
+#include "members/MemberCommands.h"
+#include "accounts/AccountCommands.h"
+#include "maintenance/MaintenanceCommands.h"
+
+namespace vt {
+
+void addAllCommands(CommandTable &table)
+{
+    addAppCommands(table);
+    addMemberCommands(table);
+    addAccountCommands(table);
+    addMaintenanceCommands(table);
+}
+
+void installAllCommands()
+{
+    CommandTable &t = CommandTable::installed();
+    if (t.all().empty())
+        addAllCommands(t);
+}
+
+} // namespace vt
