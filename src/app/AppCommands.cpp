@@ -2,7 +2,6 @@
 #include "Commands.h"
 #include "TfrmBackPic.h"
 #include "TfrmMain.h"
-#include "TfrmParam.h"
 #include "TfrmRePwd.h"
 #include "TfrmShopInfo.h"
 #include "TfrmSysHandup.h"
@@ -30,8 +29,6 @@ void addAppCommands(CommandTable &t)
             [](TDM &dm) { return new TfrmUserRight(dm); });
     t.child(sys, 30, QStringLiteral("管理员设置"), {QStringLiteral("管理员设置")}, QStringLiteral("TfrmUserClass"),
             [](TDM &dm) { return new TfrmUserClass(dm); });
-    t.child(sys, 40, QStringLiteral("系统参数"), {QStringLiteral("系统参数设置")}, QStringLiteral("TfrmParam"),
-            [](TDM &dm) { return new TfrmParam(dm); });
     t.action(sys, 50, QStringLiteral("背景图设置"), {}, [](CommandHost &h) {
         TfrmBackPic dlg(h.dm(), h.window());
         dlg.exec();
@@ -66,7 +63,6 @@ void addAppCommands(CommandTable &t)
     t.toolButton(20, QStringLiteral("管理员"), {QStringLiteral("管理员设置")}, QStringLiteral("operators"));
     t.toolButton(30, QStringLiteral("离开挂起"), {QStringLiteral("离开挂起")}, QStringLiteral("lock"));
     t.toolSeparator(35);
-    t.toolButton(40, QStringLiteral("系统参数"), {QStringLiteral("系统参数")}, QStringLiteral("parameters"));
     t.toolButton(50, QStringLiteral("系统报警"), {QStringLiteral("系统报警")}, QStringLiteral("warnings"));
     t.toolButton(60, QStringLiteral("更改密码"), {QStringLiteral("更改管理员密码"), QStringLiteral("更改会员密码")},
                  QStringLiteral("password"));

@@ -38,6 +38,7 @@ inline const QString kMsgCannotDeleteSelf = QStringLiteral("不能删除当前�
 inline const QString kMsgLastAdministrator =
     QStringLiteral("系统中至少要保留一个拥有[管理员设置]权限的管理员，否则将无法再管理操作员，不能进行此操作");
 inline const QString kMsgOperatorUnknown = QStringLiteral("没有找到该管理员：");
+inline const QString kMsgNoRight = QStringLiteral("您没有这个权限!");
 inline const QString kMsgRecordGone = QStringLiteral("该记录已经不存在，可能已被其他用户删除");
 
 // Operator names for the login list: trimmed 姓名 in table order.

@@ -1,30 +1,15 @@
 #include "TfrmMain.h"
 #include "TDM.h"
 #include "HelpPage.h"
-#include "TfrmBackPic.h"
 #include "TfrmLoad.h"
-#include <QCheckBox>
+#include "TfrmSysExit.h"
 #include "TfrmSysWaring.h"
 #include "Warnings.h"
 #include "framework/TfrmListBase.h"
-#include "maintenance/TfrmLogInfoRec.h"
-#include "accounts/TfrmMemHZ.h"
-#include "accounts/TfrmMemHZRec.h"
-#include "members/TfrmCompanyClass.h"
-#include "members/TfrmDeportmenClass.h"
-#include "members/TfrmMemRec.h"
-#include "members/TfrmPaperClass.h"
-#include "members/TfrmQD.h"
+#include "framework/widgets/Messages.h"
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QUrl>
-#include "TfrmParam.h"
-#include "TfrmRePwd.h"
-#include "TfrmShopInfo.h"
-#include "TfrmSysExit.h"
-#include "TfrmSysHandup.h"
-#include "TfrmUserClass.h"
-#include "TfrmUserRight.h"
-#include "framework/widgets/Messages.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
@@ -72,7 +57,10 @@ const QString kTitle = QStringLiteral("维拓会员管理系统");
 
 } // namespace
 
-TfrmMain::TfrmMain(vt::TDM &dm, QWidget *parent) : QMainWindow(parent), m_dm(dm)
+TfrmMain::TfrmMain(vt::TDM &dm, QWidget *parent) : TfrmMain(dm, vt::CommandTable::installed(), parent) {}
+
+TfrmMain::TfrmMain(vt::TDM &dm, const vt::CommandTable &commands, QWidget *parent)
+    : QMainWindow(parent), m_dm(dm), m_commands(commands)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("会员管理系统"));
@@ -92,16 +80,18 @@ TfrmMain::~TfrmMain()
         disconnect(sub, &QObject::destroyed, this, nullptr);
 }
 
-QAction *TfrmMain::addCommand(QMenu *menu, const QString &caption, const QStringList &anyRights, std::function<void()> run)
+QAction *TfrmMain::addCommand(QMenu *menu, const vt::Command &command)
 {
-    auto *a = menu->addAction(caption);
-    a->setObjectName(caption);
-    connect(a, &QAction::triggered, this, [this, anyRights, run] {
-        if (!checkRights(anyRights))
+    auto *a = menu->addAction(command.caption);
+    a->setObjectName(command.caption);
+    const QStringList rights = command.rights;
+    const auto run = command.run;
+    connect(a, &QAction::triggered, this, [this, rights, run] {
+        if (!checkRights(rights))
             return;
-        run();
+        run(*this);
     });
-    m_actions.insert(caption, a);
+    m_actions.insert(command.caption, a);
     return a;
 }
 
@@ -125,7 +115,7 @@ bool TfrmMain::runCommand(const QString &caption)
     return true;
 }
 
-QWidget *TfrmMain::openChild(const QString &key, const Factory &make, bool fillClientArea)
+QWidget *TfrmMain::openChild(const QString &key, const std::function<QWidget *()> &make, bool fillClientArea)
 {
     if (QMdiSubWindow *sub = m_children.value(key)) {
         sub->showNormal();
@@ -217,94 +207,32 @@ void TfrmMain::openHelp()
         vt::ui::showError(this, QStringLiteral("无法打开帮助文件：%1").arg(page));
 }
 
+void TfrmMain::showAbout()
+{
+    QDialog about(this);
+    about.setWindowTitle(QStringLiteral("关于"));
+    auto *lay = new QVBoxLayout(&about);
+    auto *text = new QLabel(QStringLiteral("<h2>%1</h2><p>会员管理与收银系统</p><p>数据文件夹：%2</p>")
+                                .arg(kTitle, m_dm.folder().root().toHtmlEscaped()), &about);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lay->addWidget(text);
+    about.exec();
+}
+
 void TfrmMain::buildMenus()
 {
-    QMenu *sys = menuBar()->addMenu(QStringLiteral("系统管理"));
-    addCommand(sys, QStringLiteral("店铺信息"), {QStringLiteral("店铺信息设置")},
-               [this] { openChild(QStringLiteral("TfrmShopInfo"), [this] { return new vt::TfrmShopInfo(m_dm); }); });
-    addCommand(sys, QStringLiteral("操作权限设置"), {QStringLiteral("操作权限设置")},
-               [this] { openChild(QStringLiteral("TfrmUserRight"), [this] { return new TfrmUserRight(m_dm); }); });
-    addCommand(sys, QStringLiteral("管理员设置"), {QStringLiteral("管理员设置")},
-               [this] { openChild(QStringLiteral("TfrmUserClass"), [this] { return new TfrmUserClass(m_dm); }); });
-    addCommand(sys, QStringLiteral("系统参数"), {QStringLiteral("系统参数设置")},
-               [this] { openChild(QStringLiteral("TfrmParam"), [this] { return new vt::TfrmParam(m_dm); }); });
-    addCommand(sys, QStringLiteral("背景图设置"), {}, [this] {
-        TfrmBackPic dlg(m_dm, this);
-        dlg.exec();
-        if (!dlg.chosen().isEmpty())
-            setBackgroundPicture(dlg.chosen());
-    });
-    sys->addSeparator();
-    addCommand(sys, QStringLiteral("更改管理员密码"), {},
-               [this] { openChild(QStringLiteral("TfrmRePwd"), [this] { return new TfrmRePwd(m_dm); }); });
-    addCommand(sys, QStringLiteral("离开挂起"), {}, [this] {
-        TfrmSysHandup lock(m_dm, this);
-        lock.exec();
-    });
-    addCommand(sys, QStringLiteral("系统报警"), {}, [this] { showWarnings(false); });
-    sys->addSeparator();
-    addCommand(sys, QStringLiteral("退出系统"), {}, [this] { close(); });
-
-    QMenu *basic = menuBar()->addMenu(QStringLiteral("基本设置"));
-    addCommand(basic, QStringLiteral("会员级别"), {QStringLiteral("会员级别设置")},
-               [this] { openChild(QStringLiteral("TfrmQD"), [this] { return new TfrmQD(m_dm); }); });
-    addCommand(basic, QStringLiteral("证件类型"), {QStringLiteral("证件类型设置")},
-               [this] { openChild(QStringLiteral("TfrmPaperClass"), [this] { return new TfrmPaperClass(m_dm); }); });
-    addCommand(basic, QStringLiteral("单位类型"), {QStringLiteral("会员单位类型设置")},
-               [this] { openChild(QStringLiteral("TfrmCompanyClass"), [this] { return new TfrmCompanyClass(m_dm); }); });
-    addCommand(basic, QStringLiteral("部门类型"), {QStringLiteral("会员部门类型设置")},
-               [this] { openChild(QStringLiteral("TfrmDeportmenClass"), [this] { return new TfrmDeportmenClass(m_dm); }); });
-
-    // Each list command opens its window in a mode; the menus below share the windows.
-    const QStringList memberRights{QStringLiteral("会员档案_读写"), QStringLiteral("会员档案_浏览")};
-    const QStringList topUpRight{QStringLiteral("会员充值_读写")};
-    const QStringList topUpRights{QStringLiteral("会员充值_读写"), QStringLiteral("会员充值_浏览")};
-    const QStringList logRight{QStringLiteral("查看操作日志信息")};
-    auto memberList = [this](vt::ListMode mode) {
-        openList(QStringLiteral("TfrmMemRec"), [this, mode] { return new TfrmMemRec(m_dm, mode); }, mode);
-    };
-    auto topUpList = [this](vt::ListMode mode) {
-        openList(QStringLiteral("TfrmMemHZRec"), [this] { return new TfrmMemHZRec(m_dm); }, mode);
-    };
-    auto logList = [this](vt::ListMode mode) {
-        openList(QStringLiteral("TfrmLogInfoRec"), [this] { return new TfrmLogInfoRec(m_dm); }, mode);
-    };
-
-    QMenu *files = menuBar()->addMenu(QStringLiteral("档案管理"));
-    addCommand(files, QStringLiteral("会员档案"), memberRights, [memberList] { memberList(vt::ListMode::Management); });
-
-    QMenu *ops = menuBar()->addMenu(QStringLiteral("基本操作"));
-    addCommand(ops, QStringLiteral("会员充值管理"), topUpRight,
-               [this] { openChild(QStringLiteral("TfrmMemHZ"), [this] { return new TfrmMemHZ(m_dm); }); });
-
-    QMenu *queries = menuBar()->addMenu(QStringLiteral("系统查询"));
-    addCommand(queries, QStringLiteral("会员信息查询"), memberRights, [memberList] { memberList(vt::ListMode::Query); });
-    addCommand(queries, QStringLiteral("会员充值信息查询"), topUpRight, [topUpList] { topUpList(vt::ListMode::Query); });
-
-    QMenu *reports = menuBar()->addMenu(QStringLiteral("系统报表"));
-    addCommand(reports, QStringLiteral("会员信息报表"), memberRights, [memberList] { memberList(vt::ListMode::Report); });
-    addCommand(reports, QStringLiteral("会员充值信息报表"), topUpRight, [topUpList] { topUpList(vt::ListMode::Report); });
-    reports->addSeparator();
-    addCommand(reports, QStringLiteral("操作日志报表"), logRight, [logList] { logList(vt::ListMode::Report); });
-
-    QMenu *today = menuBar()->addMenu(QStringLiteral("今日信息"));
-    addCommand(today, QStringLiteral("今日会员信息报表"), memberRights, [memberList] { memberList(vt::ListMode::Today); });
-    addCommand(today, QStringLiteral("今日会员充值信息报表"), topUpRights, [topUpList] { topUpList(vt::ListMode::Today); });
-    today->addSeparator();
-    addCommand(today, QStringLiteral("今日操作日志信息报表"), logRight, [logList] { logList(vt::ListMode::Today); });
-
-    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助"));
-    addCommand(help, QStringLiteral("使用帮助"), {}, [this] { openHelp(); });
-    addCommand(help, QStringLiteral("关于"), {}, [this] {
-        QDialog about(this);
-        about.setWindowTitle(QStringLiteral("关于"));
-        auto *lay = new QVBoxLayout(&about);
-        auto *text = new QLabel(QStringLiteral("<h2>%1</h2><p>会员管理与收银系统</p><p>数据文件夹：%2</p>")
-                                    .arg(kTitle, m_dm.folder().root().toHtmlEscaped()), &about);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        lay->addWidget(text);
-        about.exec();
-    });
+    for (const QString &name : vt::CommandTable::menus()) {
+        const std::vector<const vt::Command *> rows = m_commands.menu(name);
+        if (rows.empty())
+            continue;
+        QMenu *menu = menuBar()->addMenu(name);
+        for (const vt::Command *c : rows) {
+            if (c->isSeparator())
+                menu->addSeparator();
+            else
+                addCommand(menu, *c);
+        }
+    }
 }
 
 void TfrmMain::buildToolBar()
@@ -313,27 +241,26 @@ void TfrmMain::buildToolBar()
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
     m_toolBar->setMovable(false);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    auto button = [this](const QString &caption, const QString &command) {
-        if (!m_actions.contains(command))
-            return;
-        QAction *a = m_toolBar->addAction(caption);
-        a->setObjectName(QStringLiteral("tb_") + caption);
-        connect(a, &QAction::triggered, this, [this, command] { runCommand(command); });
-    };
-    button(QStringLiteral("操作权限"), QStringLiteral("操作权限设置"));
-    button(QStringLiteral("管理员"), QStringLiteral("管理员设置"));
-    button(QStringLiteral("离开挂起"), QStringLiteral("离开挂起"));
-    m_toolBar->addSeparator();
-    button(QStringLiteral("系统参数"), QStringLiteral("系统参数"));
-    button(QStringLiteral("系统报警"), QStringLiteral("系统报警"));
-    button(QStringLiteral("更改密码"), QStringLiteral("更改管理员密码"));
-    m_toolBar->addSeparator();
-    button(QStringLiteral("会员档案"), QStringLiteral("会员档案"));
-    m_toolBar->addSeparator();
-    button(QStringLiteral("使用帮助"), QStringLiteral("使用帮助"));
-    button(QStringLiteral("关于"), QStringLiteral("关于"));
-    m_toolBar->addSeparator();
-    button(QStringLiteral("退出系统"), QStringLiteral("退出系统"));
+    for (const vt::ToolButton &t : m_commands.toolBar()) {
+        if (t.isSeparator()) {
+            m_toolBar->addSeparator();
+            continue;
+        }
+        QAction *a = m_toolBar->addAction(t.caption);
+        a->setObjectName(QStringLiteral("tb_") + t.caption);
+        if (t.commands.size() == 1) {
+            const QString command = t.commands.first();
+            connect(a, &QAction::triggered, this, [this, command] { runCommand(command); });
+            continue;
+        }
+        // Several commands: the button drops down their menu.
+        auto *drop = new QMenu(m_toolBar);
+        for (const QString &command : t.commands)
+            connect(drop->addAction(command), &QAction::triggered, this, [this, command] { runCommand(command); });
+        a->setMenu(drop);
+        if (auto *b = qobject_cast<QToolButton *>(m_toolBar->widgetForAction(a)))
+            b->setPopupMode(QToolButton::InstantPopup);
+    }
     auto *spacer = new QWidget(m_toolBar);
     spacer->setFixedWidth(30);
     m_toolBar->addWidget(spacer);

@@ -1,4 +1,5 @@
 #pragma once
+#include "Commands.h"
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -13,10 +14,12 @@ class QToolBar;
 namespace vt { class TDM; class TfrmListBase; enum class ListMode; }
 
 // The frame window: menu, tool bar, status bar, background picture and the child windows.
-class TfrmMain : public QMainWindow {
+// Menus, tool bar, navigation and rights checks come from the command table alone.
+class TfrmMain : public QMainWindow, public vt::CommandHost {
     Q_OBJECT
 public:
     explicit TfrmMain(vt::TDM &dm, QWidget *parent = nullptr);
+    TfrmMain(vt::TDM &dm, const vt::CommandTable &commands, QWidget *parent = nullptr);
     ~TfrmMain() override;
 
     // Status bar after login and the caption from the loaded parameters.
@@ -30,6 +33,15 @@ public:
     bool runCommand(const QString &caption);
     QAction *commandAction(const QString &caption) const { return m_actions.value(caption); }
     QMdiArea *mdiArea() const { return m_mdi; }
+    void showWarnings(bool startUp);
+    void openHelp();
+    void showAbout();
+
+    // CommandHost
+    vt::TDM &dm() override { return m_dm; }
+    QWidget *window() override { return this; }
+    QWidget *openChild(const QString &key, const std::function<QWidget *()> &make, bool fillClientArea = false) override;
+    void openList(const QString &key, const std::function<vt::TfrmListBase *()> &make, vt::ListMode mode) override;
 
     // Set when the operator chose "切换用户": the caller restarts the program.
     bool restartRequested() const { return m_restart; }
@@ -41,15 +53,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    using Factory = std::function<QWidget *()>;
-    QAction *addCommand(QMenu *menu, const QString &caption, const QStringList &anyRights, std::function<void()> run);
-    // A child window exists at most once; opening it again brings it to the front.
-    QWidget *openChild(const QString &key, const Factory &make, bool fillClientArea = false);
-    // A list window in a mode: an open one gets the new mode; the query mode opens nothing
-    // when its dialog is cancelled.
-    void openList(const QString &key, const std::function<vt::TfrmListBase *()> &make, vt::ListMode mode);
-    void showWarnings(bool startUp);
-    void openHelp();
+    QAction *addCommand(QMenu *menu, const vt::Command &command);
     void setNavigationVisible(bool on);
     bool checkRights(const QStringList &anyRights);
     void buildMenus();
@@ -57,6 +61,7 @@ private:
     void buildStatusBar();
 
     vt::TDM &m_dm;
+    const vt::CommandTable &m_commands;
     QMdiArea *m_mdi = nullptr;
     QToolBar *m_toolBar = nullptr;
     QHash<QString, QAction *> m_actions;

@@ -5,6 +5,7 @@
 #include "app/TDM.h"
 #include "app/TfrmLogin.h"
 #include "app/TfrmMain.h"
+#include "bin/wiring/AllCommands.h"
 #include "devices/widgets/DeviceUi.h"
 #include "framework/IniFile.h"
 #include "framework/widgets/Messages.h"
@@ -43,6 +44,7 @@ int main(int argc, char *argv[])
     }
 
     vt::installDeviceUi();
+    vt::installAllCommands();
     const QString dataDir = vt::DataFolder::resolve(vt::DataFolder::fromArguments(app.arguments()));
     const vt::DataFolder folder(dataDir);
     if (!QFileInfo::exists(folder.settingsStore())) {

@@ -1,5 +1,5 @@
 #include "TfrmExcelToDataDialog.h"
-#include "app/TDM.h"
+#include "framework/Database.h"
 #include "framework/widgets/Messages.h"
 #include <QApplication>
 #include <QButtonGroup>
@@ -36,11 +36,12 @@ const char *const kModeCaptions[] = {
 
 void TfrmExcelToDataDialog::setOpenFileHook(std::function<QString()> hook) { openFileHook() = std::move(hook); }
 
-TfrmExcelToDataDialog::TfrmExcelToDataDialog(TDM &dm, const ExcelImportSettings &settings, QWidget *parent)
-    : QDialog(parent), m_dm(dm), m_settings(settings)
+TfrmExcelToDataDialog::TfrmExcelToDataDialog(Database &db, const ExcelImportSettings &settings, LogFn log,
+                                             QWidget *parent)
+    : QDialog(parent), m_db(db), m_log(std::move(log)), m_settings(settings)
 {
     setWindowTitle(QStringLiteral("Excel导入"));
-    m_columns = ExcelImportableColumns(dm.db(), settings);
+    m_columns = ExcelImportableColumns(db, settings);
 
     auto *root = new QVBoxLayout(this);
     auto *form = new QFormLayout;
@@ -214,7 +215,7 @@ void TfrmExcelToDataDialog::startImport()
     }
     m_ok->setEnabled(false);
     m_progress->setValue(0);
-    m_result = ImportFromExcel(m_dm.db(), m_settings, r, [this](qint64 done, qint64 total) {
+    m_result = ImportFromExcel(m_db, m_settings, r, [this](qint64 done, qint64 total) {
         if (total > 0)
             m_progress->setValue(int(qMin<qint64>(100, done * 100 / total)));
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -227,16 +228,17 @@ void TfrmExcelToDataDialog::startImport()
         return;
     }
     m_progress->setValue(100);
-    m_dm.WriteOperationLog(QStringLiteral("[Excel导入],数据表：%1,新增%2条,覆盖%3条")
-                               .arg(m_settings.table)
-                               .arg(m_result.inserted)
-                               .arg(m_result.updated));
+    if (m_log)
+        m_log(QStringLiteral("[Excel导入],数据表：%1,新增%2条,覆盖%3条")
+                  .arg(m_settings.table)
+                  .arg(m_result.inserted)
+                  .arg(m_result.updated));
     ui::showInfo(this, m_result.message);
     accept();
 }
 
-bool TfrmExcelToDataDialog::run(QWidget *parent, TDM &dm, const ExcelImportSettings &settings)
+bool TfrmExcelToDataDialog::run(QWidget *parent, Database &db, const ExcelImportSettings &settings, LogFn log)
 {
-    TfrmExcelToDataDialog dlg(dm, settings, parent);
+    TfrmExcelToDataDialog dlg(db, settings, std::move(log), parent);
     return dlg.exec() == QDialog::Accepted;
 }

@@ -12,7 +12,7 @@ class QPushButton;
 class QTableWidget;
 
 namespace vt {
-class TDM;
+class Database;
 }
 
 // "Excel导入": file, sheet, which sheet column goes to which table column, key columns,
@@ -20,7 +20,10 @@ class TDM;
 class TfrmExcelToDataDialog : public QDialog {
     Q_OBJECT
 public:
-    TfrmExcelToDataDialog(vt::TDM &dm, const vt::ExcelImportSettings &settings, QWidget *parent = nullptr);
+    // `log` receives the operation-log text of a finished import.
+    using LogFn = std::function<void(const QString &)>;
+    TfrmExcelToDataDialog(vt::Database &db, const vt::ExcelImportSettings &settings, LogFn log = {},
+                          QWidget *parent = nullptr);
 
     // Opens the workbook and lists its sheets (the file field and the browse button do this).
     void loadFile(const QString &fileName);
@@ -38,7 +41,7 @@ public:
     QPushButton *exitButton() const { return m_exit; }
 
     // Import from a list window; true when rows were imported (the list reloads).
-    static bool run(QWidget *parent, vt::TDM &dm, const vt::ExcelImportSettings &settings);
+    static bool run(QWidget *parent, vt::Database &db, const vt::ExcelImportSettings &settings, LogFn log = {});
     // For window tests: stands in for the open-file dialog (a null QString cancels).
     static void setOpenFileHook(std::function<QString()> hook);
 
@@ -47,7 +50,8 @@ private:
     void loadSheet();
     void startImport();
 
-    vt::TDM &m_dm;
+    vt::Database &m_db;
+    LogFn m_log;
     vt::ExcelImportSettings m_settings;
     vt::ExcelImportResult m_result;
     QStringList m_columns;   // table columns an import may write

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/Operators.h"
 #include "framework/OpResult.h"
 #include "framework/Schema.h"
 #include <QDate>
@@ -27,7 +28,6 @@ inline const QString kStatusCancelled = QStringLiteral("已注销");
 // Messages of the member archive.
 // Saving and deleting members needs this right whatever window asks.
 inline const QString kMemberWriteRight = QStringLiteral("会员档案_读写");
-inline const QString kMsgNoRight = QStringLiteral("您没有这个权限!");
 inline const QString kMsgMemberNumberEmpty =
     QStringLiteral("会员编号不能为空，系统将自己为你重新分配一个，你也可以自己修改");
 inline const QString kMsgMemberTypeEmpty = QStringLiteral("会员类型不能为空，请您重新输入");

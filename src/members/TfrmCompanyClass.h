@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/TfrmDictionaryBase.h"
+#include "app/TfrmDictionaryBase.h"
 
 // The member units (会员单位类型).
 class TfrmCompanyClass : public vt::TfrmDictionaryBase {

@@ -1,3 +1,4 @@
 #include "TfrmDeportmenClass.h"
+#include "Dictionaries.h"
 
 TfrmDeportmenClass::TfrmDeportmenClass(vt::TDM &dm, QWidget *parent) : vt::TfrmDictionaryBase(dm, vt::DepartmentClassDictionary(), parent) {}

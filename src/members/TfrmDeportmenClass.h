@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/TfrmDictionaryBase.h"
+#include "app/TfrmDictionaryBase.h"
 
 // The member departments (会员部门类型).
 class TfrmDeportmenClass : public vt::TfrmDictionaryBase {

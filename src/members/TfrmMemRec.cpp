@@ -264,6 +264,6 @@ void TfrmMemRec::importExcel()
     s.excludedFields = {QStringLiteral("ID"), QStringLiteral("照片"), QStringLiteral("IMAGE"), QStringLiteral("密码")};
     s.defaultKeyFields = {QStringLiteral("编号")};
     s.insertDefaults = ImportedMemberDefaults(m_dm);
-    TfrmExcelToDataDialog::run(this, m_dm, s);
+    TfrmExcelToDataDialog::run(this, m_dm.db(), s, [this](const QString &text) { m_dm.WriteOperationLog(text); });
     showAll();
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "framework/TfrmDictionaryBase.h"
+#include "app/TfrmDictionaryBase.h"
 
 // The identity-document types (证件类型), offered by the member editor.
 class TfrmPaperClass : public vt::TfrmDictionaryBase {

@@ -129,7 +129,7 @@ TEST_P(TfrmExcelToDataDialogDb, ImportsThroughTheDialog)
     s.requiredFields = QStringList{S("名称")};
     s.excludedFields = QStringList{QStringLiteral("ID")};
     s.defaultKeyFields = QStringList{S("名称")};
-    TfrmExcelToDataDialog dlg(dm(), s);
+    TfrmExcelToDataDialog dlg(db(), s, [this](const QString &text) { dm().WriteOperationLog(text); });
     EXPECT_EQ(dlg.windowTitle(), S("Excel导入"));
 
     ui::MessageRecorder rec;

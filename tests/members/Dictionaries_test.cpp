@@ -28,18 +28,18 @@ TEST_P(DictionariesDb, TheThreeDictionaries)
     EXPECT_EQ(all[0].fieldLabel, QStringLiteral("证件类型："));
     EXPECT_EQ(all[0].emptyMessage, QStringLiteral("证件类型名称不能为空，请你重新输入"));
     EXPECT_EQ(all[0].duplicateMessage, QStringLiteral("该证件类型名称已经存在，请你重新输入"));
-    EXPECT_EQ(all[0].memberColumn, QStringLiteral("有效证件"));
+    EXPECT_EQ(all[0].copyColumn, QStringLiteral("有效证件"));
     EXPECT_EQ(all[0].logAdd, QStringLiteral("添加新的[证件类型],类型名称："));
     EXPECT_EQ(all[0].logEdit, QStringLiteral("修改[证件类型]信息,类型名称："));
     EXPECT_EQ(all[0].logDelete, QStringLiteral("删除[证件类型]，类型名称："));
     EXPECT_EQ(all[1].caption, QStringLiteral("会员单位类型"));
     EXPECT_EQ(all[1].fieldLabel, QStringLiteral("单位类型："));
     EXPECT_EQ(all[1].emptyMessage, QStringLiteral("单位类型名称不能为空，请你重新输入"));
-    EXPECT_EQ(all[1].memberColumn, QStringLiteral("所在单位"));
+    EXPECT_EQ(all[1].copyColumn, QStringLiteral("所在单位"));
     EXPECT_EQ(all[1].logDelete, QStringLiteral("删除[单位类型]，类型名称："));
     EXPECT_EQ(all[2].caption, QStringLiteral("会员部门类型"));
     EXPECT_EQ(all[2].duplicateMessage, QStringLiteral("该部门类型名称已经存在，请你重新输入"));
-    EXPECT_EQ(all[2].memberColumn, QStringLiteral("所在部门"));
+    EXPECT_EQ(all[2].copyColumn, QStringLiteral("所在部门"));
     EXPECT_EQ(all[2].right, QStringLiteral("会员部门类型设置"));
     for (const DictionaryKind &k : all)
         EXPECT_TRUE(db().tableExists(k.table)) << k.table.toStdString();

@@ -1,3 +1,4 @@
+#include "bin/wiring/AllCommands.h"
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    vt::installAllCommands();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,6 +1,7 @@
 #include "AllCommands.h"
 #include "app/Commands.h"
 #include "app/AppCommands.h"
+#include "devices/DeviceCommands.h"
 #include "members/MemberCommands.h"
 #include "accounts/AccountCommands.h"
 #include "maintenance/MaintenanceCommands.h"
@@ -10,6 +11,7 @@ namespace vt {
 void addAllCommands(CommandTable &table)
 {
     addAppCommands(table);
+    addDeviceCommands(table);
     addMemberCommands(table);
     addAccountCommands(table);
     addMaintenanceCommands(table);

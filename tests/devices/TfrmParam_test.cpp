@@ -1,5 +1,5 @@
-#include "app/TfrmParam.h"
-#include "app/TfrmPrinterList.h"
+#include "devices/TfrmParam.h"
+#include "devices/TfrmPrinterList.h"
 #include "devices/CardDevice.h"
 #include "devices/CustomerDisplay.h"
 #include "devices/DeviceTestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "framework/TfrmEditListBase.h"
-#include "members/Dictionaries.h"
+#include "app/Dictionary.h"
 #include <QList>
 
 class QLineEdit;

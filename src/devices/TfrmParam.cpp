@@ -1,5 +1,5 @@
 #include "TfrmParam.h"
-#include "TDM.h"
+#include "app/TDM.h"
 #include "TfrmPrinterList.h"
 #include "devices/CardDevice.h"
 #include "devices/DeviceTests.h"

@@ -1,5 +1,5 @@
 #include "TfrmDictionaryBase.h"
-#include "app/TDM.h"
+#include "TDM.h"
 #include "framework/widgets/FormHelpers.h"
 #include <QFormLayout>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #pragma once
-#include "ParameterStore.h"
+#include "app/ParameterStore.h"
 #include "devices/DeviceSettings.h"
 #include "framework/OpResult.h"
 #include <QWidget>

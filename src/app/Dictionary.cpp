@@ -1,0 +1,113 @@
+#include "Dictionary.h"
+#include "Operators.h"
+#include "TDM.h"
+#include "framework/Database.h"
+#include "framework/UpdateEverywhere.h"
+#include <QSqlQuery>
+
+namespace vt {
+
+DictionaryKind makeDictionaryKind(const QString &table, const QString &caption, const QString &word,
+                                  const QString &copyColumn, const QString &right)
+{
+    // word: 证件类型 / 单位类型 / 部门类型
+    DictionaryKind k;
+    k.table = table;
+    k.caption = caption;
+    k.fieldLabel = word + QStringLiteral("：");
+    k.emptyMessage = word + QStringLiteral("名称不能为空，请你重新输入");
+    k.duplicateMessage = QStringLiteral("该") + word + QStringLiteral("名称已经存在，请你重新输入");
+    k.copyColumn = copyColumn;
+    k.logAdd = QStringLiteral("添加新的[") + word + QStringLiteral("],类型名称：");
+    k.logEdit = QStringLiteral("修改[") + word + QStringLiteral("]信息,类型名称：");
+    k.logDelete = QStringLiteral("删除[") + word + QStringLiteral("]，类型名称：");
+    k.right = right;
+    return k;
+}
+
+
+QList<DictionaryEntry> ListDictionary(const Database &db, const DictionaryKind &kind)
+{
+    QList<DictionaryEntry> out;
+    QSqlQuery q = db.run(QStringLiteral("SELECT ID,类型名称 FROM %1 ORDER BY ID").arg(Dialect::ident(kind.table)));
+    while (q.next())
+        out.append({q.value(0).toLongLong(), q.value(1).toString()});
+    return out;
+}
+
+QStringList DictionaryNames(const Database &db, const DictionaryKind &kind)
+{
+    QStringList out;
+    for (const DictionaryEntry &e : ListDictionary(db, kind))
+        out << e.name.trimmed();
+    return out;
+}
+
+OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, const QString &name, qint64 *newId)
+{
+    if (!kind.right.isEmpty() && !dm.HasRight(kind.right))
+        return OpResult::fail(kMsgNoRight);
+    const QString value = name.trimmed();
+    if (value.isEmpty())
+        return OpResult::fail(kind.emptyMessage, kDictionaryNameColumn);
+    Database &db = dm.db();
+    const QString table = Dialect::ident(kind.table);
+    const bool adding = id == 0;
+    try {
+        Transaction tx(db);
+        // A rename onto an existing name would merge two entries: refused like a new duplicate.
+        QString sql = QStringLiteral("SELECT ID FROM %1 WHERE 类型名称=?").arg(table);
+        QVariantList binds{value};
+        if (id != 0) {
+            sql += QStringLiteral(" AND ID<>?");
+            binds << id;
+        }
+        if (db.scalar(sql, binds).isValid())
+            return OpResult::fail(kind.duplicateMessage, kDictionaryNameColumn);
+
+        if (id == 0) {
+            QSqlQuery q = db.run(QStringLiteral("INSERT INTO %1 (类型名称) VALUES (?) RETURNING ID").arg(table), {value});
+            id = q.next() ? q.value(0).toLongLong() : 0;
+        } else {
+            const QVariant old = db.scalar(QStringLiteral("SELECT 类型名称 FROM %1 WHERE ID=?").arg(table), {id});
+            if (!old.isValid())
+                return OpResult::fail(kMsgRecordGone);
+            db.run(QStringLiteral("UPDATE %1 SET 类型名称=? WHERE ID=?").arg(table), {value, id});
+            const QString oldName = old.toString().trimmed();
+            if (oldName != value && !oldName.isEmpty())
+                RenameValueEverywhere(db, kind.copyColumn, oldName, value);
+        }
+        tx.commit();
+        if (newId)
+            *newId = id;
+    } catch (const DbError &e) {
+        return OpResult::fail(e.message());
+    }
+    dm.WriteOperationLog((adding ? kind.logAdd : kind.logEdit) + value);
+    dm.PostFlag = QStringLiteral("P");
+    return OpResult::success();
+}
+
+OpResult DeleteDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id)
+{
+    if (!kind.right.isEmpty() && !dm.HasRight(kind.right))
+        return OpResult::fail(kMsgNoRight);
+    Database &db = dm.db();
+    const QString table = Dialect::ident(kind.table);
+    QString name;
+    try {
+        Transaction tx(db);
+        const QVariant old = db.scalar(QStringLiteral("SELECT 类型名称 FROM %1 WHERE ID=?").arg(table), {id});
+        if (!old.isValid())
+            return OpResult::fail(kMsgRecordGone);
+        name = old.toString().trimmed();
+        db.run(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(table), {id});
+        tx.commit();
+    } catch (const DbError &e) {
+        return OpResult::fail(e.message());
+    }
+    dm.WriteOperationLog(kind.logDelete + name);
+    return OpResult::success();
+}
+
+} // namespace vt
