@@ -4,7 +4,7 @@
 #include "framework/widgets/FormHelpers.h"
 #include "framework/widgets/Messages.h"
 #include "stock/GoodsDictionaries.h"
-#include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -41,7 +41,6 @@ TfrmSpInfo::TfrmSpInfo(TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
         m_binder.widget(c)->setVisible(seesPrices);
         m_labels.value(c)->setVisible(seesPrices);
     }
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { updateDefaultButton(now); });
     ui::PrepareForm(this);
 }
 
@@ -206,7 +205,7 @@ void TfrmSpInfo::build()
     });
     // A scanner ends its code with Enter: in these fields it moves on instead of saving.
     for (QLineEdit *e : {m_number, m_barcode, m_aux})
-        connect(e, &QLineEdit::returnPressed, this, [e] { ui::FocusNextControl(e); });
+        e->installEventFilter(this);
 }
 
 void TfrmSpInfo::fillChoices()
@@ -352,9 +351,15 @@ bool TfrmSpInfo::saveAndClose()
     return true;
 }
 
-void TfrmSpInfo::updateDefaultButton(QWidget *now)
+bool TfrmSpInfo::eventFilter(QObject *watched, QEvent *event)
 {
-    // Enter of a scanner in a code field, or a new line in the description, must not save.
-    const bool keep = now && (now == m_number || now == m_barcode || now == m_aux || now == m_remark);
-    m_saveNext->setDefault(!keep);
+    if (event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            ui::FocusNextControl(static_cast<QWidget *>(watched));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }

@@ -39,6 +39,9 @@ public:
     // "保存(&S)": the same, closing the editor after a successful save.
     bool saveAndClose();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void build();
     void fillChoices();
@@ -47,7 +50,6 @@ private:
     // The category choices of the attribute and the fields a service has no use for.
     void applyAttributeRules(bool fromOperator);
     void nameChanged();
-    void updateDefaultButton(QWidget *now);
 
     vt::TDM &m_dm;
     vt::ui::RecordBinder m_binder;
