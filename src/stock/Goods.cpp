@@ -202,6 +202,21 @@ QVariantMap ImportedGoodsDefaults(TDM &dm)
     return r;
 }
 
+ExcelImportSettings GoodsImportSettings(TDM &dm)
+{
+    ExcelImportSettings s;
+    s.table = kGoodsTable;
+    s.numberColumn = QStringLiteral("编号");
+    s.numberStart = QStringLiteral("0000001");
+    s.numberWidth = 7;
+    s.numberPrefix = dm.params.店铺编号.trimmed();
+    s.requiredFields = {QStringLiteral("编号"), QStringLiteral("条形码"), QStringLiteral("辅助条码"), QStringLiteral("名称")};
+    s.excludedFields = {QStringLiteral("ID")};
+    s.defaultKeyFields = {QStringLiteral("编号")};
+    s.insertDefaults = ImportedGoodsDefaults(dm);
+    return s;
+}
+
 GoodsRow NewGoodsDefaults(TDM &dm, const QString &attribute)
 {
     GoodsRow r = ImportedGoodsDefaults(dm);

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/ExcelImport.h"
 #include "framework/OpResult.h"
 #include "framework/Schema.h"
 #include <QList>
@@ -67,6 +68,9 @@ QString NewGoodsNumberWithoutPrefix(TDM &dm);
 GoodsRow NewGoodsDefaults(TDM &dm, const QString &attribute);
 // Values an Excel import gives rows its sheet leaves out (the same flags and zeros).
 QVariantMap ImportedGoodsDefaults(TDM &dm);
+// How the goods list imports a sheet: rows without 编号 are numbered like new goods, the
+// sheet must carry 编号, 条形码, 辅助条码 and 名称, rows are told apart by 编号.
+ExcelImportSettings GoodsImportSettings(TDM &dm);
 
 struct GoodsEdit {
     GoodsRow values;     // the editor's values (column -> value)

@@ -339,17 +339,7 @@ void TfrmSpRec::importExcel()
 {
     if (!m_import->isEnabled())
         return;
-    ExcelImportSettings s;
-    s.table = kGoodsTable;
-    // Rows without a number are numbered like new goods.
-    s.numberColumn = QStringLiteral("编号");
-    s.numberStart = QStringLiteral("0000001");
-    s.numberWidth = 7;
-    s.numberPrefix = m_dm.params.店铺编号.trimmed();
-    s.requiredFields = {QStringLiteral("编号"), QStringLiteral("条形码"), QStringLiteral("辅助条码"), QStringLiteral("名称")};
-    s.excludedFields = {QStringLiteral("ID")};
-    s.defaultKeyFields = {QStringLiteral("编号")};
-    s.insertDefaults = ImportedGoodsDefaults(m_dm);
+    const ExcelImportSettings s = GoodsImportSettings(m_dm);
     TfrmExcelToDataDialog::run(this, m_dm.db(), s, [this](const QString &text) { m_dm.WriteOperationLog(text); });
     // Imported names need their search codes for the goods lookup.
     FillMissingGoodsPinyin(m_dm);

@@ -1,10 +1,14 @@
 #include "app/TDM.h"
+#include "framework/ExcelExport.h"
+#include "framework/ExcelImport.h"
+#include "framework/ExcelSource.h"
 #include "framework/Money.h"
 #include "stock/Goods.h"
 #include "stock/GoodsClasses.h"
 #include "stock/GoodsDictionaries.h"
 #include "support/TestDb.h"
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vt;
@@ -319,3 +323,55 @@ TEST_P(GoodsDb, ImportedRowsGetTheirMissingPinyinCodes)
 }
 
 VT_INSTANTIATE_DB_TEST(GoodsDb);
+
+// The catalogue leaves through an export of the list's columns and comes back through the
+// list's import settings, into a shop of its own numbering.
+TEST_P(GoodsDb, CatalogueExportedAndImportedComesBackWhole)
+{
+    GoodsEdit e = fresh(QStringLiteral("0000001"), QStringLiteral("可口可乐"), QStringLiteral("6901"));
+    e.values[QStringLiteral("最低售价")] = QStringLiteral("3.05");
+    e.values[QStringLiteral("库存数量")] = QStringLiteral("12.5");
+    e.values[QStringLiteral("是否参与打折")] = false;
+    ASSERT_TRUE(SaveGoods(dm(), e).ok);
+    add(QStringLiteral("0000002"), QStringLiteral("O'Neil 啤酒"), QStringLiteral("6902"));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("商品信息.xlsx"));
+    SqlRowSource source(db(), QStringLiteral("SELECT ") + GoodsColumns().join(QLatin1Char(',')) +
+                                  QStringLiteral(" FROM 商品档案 ORDER BY 编号"));
+    ExcelExportOptions out;
+    out.fileName = file;
+    out.title = QStringLiteral("商品信息");
+    ASSERT_TRUE(ExportToExcel(source, out).ok);
+
+    // Back into this shop: the numbered rows update, nothing doubles.
+    db().run(QStringLiteral("UPDATE 商品档案 SET 名称='旧名', 零售价=0"));
+    ExcelImportRequest in;
+    in.fileName = file;
+    in.sheet = ExcelSheetNames(file).value(0);
+    in.mode = ExcelImportMode::AddOrUpdate;
+    in.keyFields = {QStringLiteral("编号")};
+    in.columnMap.insert(QStringLiteral("拼音简码"), QString());   // codes are made anew
+    const ExcelImportResult r = ImportFromExcel(db(), GoodsImportSettings(dm()), in);
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.updated, 2);
+    const qint64 cola = db().scalar(QStringLiteral("SELECT ID FROM 商品档案 WHERE 编号='0000001'")).toLongLong();
+    EXPECT_EQ(col(cola, QStringLiteral("名称")).toString(), QStringLiteral("可口可乐"));
+    EXPECT_EQ(Money::fromVariant(col(cola, QStringLiteral("零售价"))), Money::fromCents(350));
+    EXPECT_EQ(Money::fromVariant(col(cola, QStringLiteral("最低售价"))), Money::fromCents(305));
+    EXPECT_EQ(col(cola, QStringLiteral("库存数量")).toDouble(), 12.5);
+    EXPECT_FALSE(col(cola, QStringLiteral("是否参与打折")).toBool());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 商品档案")), 2);
+
+    // Into an empty shop with a prefix of its own: the sheet keeps its numbers, codes are made.
+    db().run(QStringLiteral("DELETE FROM 商品档案"));
+    dm().params.店铺编号 = QStringLiteral("09");
+    in.mode = ExcelImportMode::AddAll;
+    ASSERT_TRUE(ImportFromExcel(db(), GoodsImportSettings(dm()), in).ok);
+    int filled = 0;
+    ASSERT_TRUE(FillMissingGoodsPinyin(dm(), &filled).ok);
+    EXPECT_EQ(filled, 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 拼音简码 FROM 商品档案 WHERE 条形码='6902'")).toString(), QStringLiteral("ONEILPJ"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM 商品档案 WHERE 条形码='6902'")).toString(), QStringLiteral("O'Neil 啤酒"));
+    EXPECT_EQ(NewGoodsNumber(dm()), QStringLiteral("090000001"));
+}
