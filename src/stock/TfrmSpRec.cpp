@@ -1,4 +1,6 @@
 #include "TfrmSpRec.h"
+#include "TfrmLabelDesign.h"
+#include "TfrmLabelPreview.h"
 #include "TfrmSpInfo.h"
 #include "app/Operators.h"
 #include "app/TDM.h"
@@ -11,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QShortcut>
+#include <QSqlQuery>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolBar>
@@ -102,6 +105,15 @@ TfrmSpRec::TfrmSpRec(TDM &dm, Variant variant, QWidget *parent)
     m_clear = addAction(QStringLiteral(" 清仓 "), [this] { clearStock(); });
     m_cancel = addAction(QStringLiteral(" 注销 "), [this] { setSelectedCancelled(true); });
     m_restore = addAction(QStringLiteral(" 恢复 "), [this] { setSelectedCancelled(false); });
+    m_labels = addAction(QStringLiteral(" 标签 "), [] {});
+    auto *labelMenu = new QMenu(this);
+    m_printLabels = labelMenu->addAction(QStringLiteral("打印标签"), this, [this] { printLabels(); });
+    m_printLabels->setObjectName(QStringLiteral("actPrintLabels"));
+    m_designLabels = labelMenu->addAction(QStringLiteral("设计标签"), this, [this] { designLabels(); });
+    m_designLabels->setObjectName(QStringLiteral("actDesignLabels"));
+    m_labels->setMenu(labelMenu);
+    if (auto *b = qobject_cast<QToolButton *>(toolBar()->widgetForAction(m_labels)))
+        b->setPopupMode(QToolButton::InstantPopup);
     m_import = addExcelImport(QStringLiteral("EXCEL表导入"), [this] { importExcel(); });
 
     fillTree();
@@ -161,7 +173,7 @@ void TfrmSpRec::afterLoad()
     const bool canWrite = m_dm.HasRight(kGoodsWriteRight);
     // What each variant offers; the report modes have hidden the editing actions already.
     if (m_variant != Variant::All) {
-        for (QAction *a : {m_add, m_modify, m_delete})
+        for (QAction *a : {m_add, m_modify, m_delete, m_labels})
             a->setVisible(false);
         m_cancel->setVisible(management && m_variant == Variant::CancelGoods);
         m_restore->setVisible(management && m_variant == Variant::RestoreGoods);
@@ -176,6 +188,8 @@ void TfrmSpRec::afterLoad()
     m_import->setEnabled(m_add->isVisible() && m_add->isEnabled());
     if (QAction *print = toolBar()->findChild<QAction *>(QStringLiteral("actPrint")))
         print->setEnabled(rows);
+    m_printLabels->setEnabled(rows && m_labels->isVisible());
+    m_designLabels->setEnabled(m_labels->isVisible());
     if (QAction *exportItem = findChild<QAction *>(QStringLiteral("actExcelExport")))
         exportItem->setEnabled(rows);
     if (rows && currentRow() < 0)
@@ -344,4 +358,46 @@ void TfrmSpRec::importExcel()
     // Imported names need their search codes for the goods lookup.
     FillMissingGoodsPinyin(m_dm);
     showAll();
+}
+
+QStringList TfrmSpRec::filterNumbers() const
+{
+    QString sql = QStringLiteral("SELECT 编号 FROM 商品档案");
+    if (!currentCondition().trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE ") + currentCondition();
+    sql += QStringLiteral(" ORDER BY 编号");
+    QStringList numbers;
+    QSqlQuery q = m_dm.db().run(sql);
+    while (q.next())
+        numbers << q.value(0).toString().trimmed();
+    return numbers;
+}
+
+void TfrmSpRec::printLabels()
+{
+    if (!m_printLabels->isEnabled())
+        return;
+    QStringList numbers;
+    const QModelIndexList selected = grid()->selectionModel()->selectedRows();
+    if (selected.size() >= 2) {
+        for (const QModelIndex &i : selected)
+            numbers << pages().model()->value(i.row(), QStringLiteral("编号")).toString().trimmed();
+    } else {
+        try {
+            numbers = filterNumbers();
+        } catch (const DbError &e) {
+            ui::showError(this, e.message());
+            return;
+        }
+    }
+    TfrmLabelPreview preview(m_dm, numbers, this);
+    preview.exec();
+}
+
+void TfrmSpRec::designLabels()
+{
+    if (!m_designLabels->isEnabled())
+        return;
+    TfrmLabelDesign design(m_dm, this);
+    design.exec();
 }

@@ -3,6 +3,7 @@
 #include "framework/widgets/Messages.h"
 #include "stock/Goods.h"
 #include "stock/GoodsClasses.h"
+#include "stock/TfrmLabelPreview.h"
 #include "stock/TfrmSpInfo.h"
 #include "stock/TfrmSpRec.h"
 #include "support/TestDb.h"
@@ -329,4 +330,44 @@ TEST(TfrmSpRec, CancelRestoreAndClearStockAskFirst)
     EXPECT_EQ(boxes.lastText(), kMsgGoodsClearDone);
     EXPECT_EQ(m.db().scalar(QStringLiteral("SELECT SUM(库存数量) FROM 商品档案")).toDouble(), 0.0);
     EXPECT_TRUE(list.statusText().contains(QStringLiteral("库存总量:0")));
+}
+
+TEST(TfrmSpRec, LabelsOfTheFilterOrOfTheSelectedRows)
+{
+    test::TestModule m(DbKind::Sqlite);
+    TDM &dm = *m.dm;
+    addClass(dm, kAttrGoods, QStringLiteral("饮料"));
+    addClass(dm, kAttrGoods, QStringLiteral("零食"));
+    for (const char *n : {"1", "2", "3"})
+        addGoods(dm, QString::fromUtf8(n), QStringLiteral("商品") + QString::fromUtf8(n), kAttrGoods,
+                 QString::fromUtf8(n) == QStringLiteral("3") ? QStringLiteral("零食") : QStringLiteral("饮料"),
+                 {{QStringLiteral("条形码"), QStringLiteral("690000") + QString::fromUtf8(n)}});
+    TfrmSpRec list(dm);
+    list.show();
+    ASSERT_TRUE(list.applyMode(ListMode::Management));
+    list.showTreeNode(node(list, QStringLiteral("所有普通商品"), QStringLiteral("饮料")));
+    EXPECT_EQ(list.filterNumbers(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+
+    int labels = -1;
+    test::onModal<TfrmLabelPreview>([&](TfrmLabelPreview *p) {
+        labels = p->labelCount();
+        p->reject();
+    });
+    action(list, QStringLiteral("actPrintLabels"))->trigger();
+    EXPECT_EQ(labels, 2);
+
+    list.showAll();
+    selectRows(list, {QStringLiteral("1"), QStringLiteral("3")});
+    test::onModal<TfrmLabelPreview>([&](TfrmLabelPreview *p) {
+        labels = p->labelCount();
+        p->reject();
+    });
+    action(list, QStringLiteral("actPrintLabels"))->trigger();
+    EXPECT_EQ(labels, 2);
+
+    // The lists of active or cancelled goods print no labels.
+    TfrmSpRec active(dm, TfrmSpRec::Variant::CancelGoods);
+    ASSERT_TRUE(active.applyMode(ListMode::Management));
+    EXPECT_FALSE(action(active, QStringLiteral("act标签"))->isVisible());
+    EXPECT_FALSE(action(active, QStringLiteral("actPrintLabels"))->isEnabled());
 }
