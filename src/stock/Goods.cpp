@@ -146,6 +146,14 @@ const QStringList &GoodsColumns()
     return c;
 }
 
+QStringList GoodsListSumItems(bool withPurchasePrices)
+{
+    if (withPurchasePrices)
+        return {QStringLiteral("库存数量"), QStringLiteral("库存数量*进货价"), QStringLiteral("库存数量*零售价"),
+                QStringLiteral("进货数量"), QStringLiteral("进货总额")};
+    return {QStringLiteral("库存数量"), QStringLiteral("库存数量*零售价"), QStringLiteral("进货数量")};
+}
+
 ColType GoodsColumnType(const QString &column)
 {
     static const QHash<QString, ColType> types = [] {

@@ -47,6 +47,10 @@ inline const QString kMsgGoodsClearDone = QStringLiteral("商品清仓操作完�
 
 // The editable and shown columns of 商品档案 in the grid's order (ID not included).
 const QStringList &GoodsColumns();
+// What the goods list sums over its whole filter, in the order of its status bar: stock,
+// stock at purchase price, stock at retail price, stock-in quantity and amount; without
+// the purchase prices only stock, retail value and stock-in quantity.
+QStringList GoodsListSumItems(bool withPurchasePrices);
 // The type of a column of 商品档案; Text for a name the table does not have.
 ColType GoodsColumnType(const QString &column);
 

@@ -54,15 +54,13 @@ ListConfig TfrmSpRec::listConfig(const TDM &dm, Variant variant)
         c.baseFilter = QStringLiteral("COALESCE(是否注销,%1)=%1").arg(d.sqlFalse());
     else if (variant == Variant::RestoreGoods)
         c.baseFilter = QStringLiteral("是否注销=%1").arg(d.sqlTrue());
+    c.sumItems = GoodsListSumItems(seesPrices);
     if (seesPrices) {
-        c.sumItems = {QStringLiteral("库存数量"), QStringLiteral("库存数量*进货价"), QStringLiteral("库存数量*零售价"),
-                      QStringLiteral("进货数量"), QStringLiteral("进货总额")};
         c.sumLabels = {QStringLiteral("库存总量:"), QStringLiteral("库存总值:"), QStringLiteral("零售总值:"),
                        QStringLiteral("进货总量:"), QStringLiteral("进货总额:")};
         c.hiddenColumns = {QStringLiteral("ID")};
     } else {
         // Purchase prices, and the sums and totals that give them away, stay hidden.
-        c.sumItems = {QStringLiteral("库存数量"), QStringLiteral("库存数量*零售价"), QStringLiteral("进货数量")};
         c.sumLabels = {QStringLiteral("库存总量:"), QStringLiteral("零售总值:"), QStringLiteral("进货总量:")};
         c.hiddenColumns = {QStringLiteral("ID"), QStringLiteral("进货价"), QStringLiteral("进货总额")};
     }
