@@ -144,6 +144,17 @@ TEST_P(TfrmSpRecDb, TreeVariantsAndSumsFollowTheFilter)
     list.showTreeNode(node(list));
     EXPECT_EQ(list.pages().allCount(), 3);
 
+    // A category name is data in the tree's condition, quotes and wildcards included.
+    const QString odd = QStringLiteral("O'Neil 50%_\\");
+    addClass(dm, kAttrGoods, odd);
+    addGoods(dm, QStringLiteral("0000004"), QStringLiteral("啤酒"), kAttrGoods, odd);
+    TfrmSpRec fresh(dm);
+    ASSERT_TRUE(fresh.applyMode(ListMode::Management));
+    fresh.showTreeNode(node(fresh, QStringLiteral("所有普通商品"), odd));
+    EXPECT_EQ(shownNumbers(fresh), QStringList{QStringLiteral("0000004")});
+    dm.db().run(QStringLiteral("DELETE FROM 商品档案 WHERE 编号='0000004'"));
+    list.showAll();
+
     // 注销 only for active rows, 恢复 only for cancelled ones; nothing without the write right.
     EXPECT_FALSE(action(list, QStringLiteral("act注销"))->isEnabled());
     dm.CurrentRights.flags[kGoodsWriteRight] = true;
