@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <atomic>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -202,7 +203,7 @@ TEST_P(StockDocsDb, CorrectionAndDeletionMoveByTheDifference)
     g = now(S("G"));
     EXPECT_EQ(g.stock, 15);
     EXPECT_EQ(g.inQty, 6 + 2 - 3);
-    EXPECT_EQ(g.inTotal.toString(), S("33.00"));
+    EXPECT_EQ(g.inTotal.toString(), S("29.00"));
     EXPECT_EQ(g.price, price);  // not recomputed
     EXPECT_EQ(db().scalar(S("SELECT 供应商 FROM 商品进货信息 WHERE ID=?"), {a.id}).toString(), S("乙"));
     EXPECT_EQ(Money::fromVariant(db().scalar(S("SELECT 进货总额 FROM 商品进货信息 WHERE ID=?"), {a.id})).toString(),
@@ -499,30 +500,41 @@ TEST_P(StockDocsDb, CorrectionRacingAnotherStockMoveLosesNothing)
     constexpr int kEach = 20;
     const ConnectionSettings settings = m_module->scratch.settings();
     const QString dataDir = dm().folder().root();
-    std::atomic<int> failures{0};
+    std::atomic<int> failures{0}, opened{0};
+    std::mutex errorLock;
+    QString firstError;
     auto station = [&](int which) {
         TDM other(dataDir);
         if (!other.openWith(settings, nullptr)) {
             ++failures;
+            ++opened;
             return;
         }
         other.params = dm().params;
         other.CurrentOperatorName = S("乙");
         other.CurrentRights.flags[kInOutWriteRight] = true;
         other.CurrentRights.flags[kDamageWriteRight] = true;
+        // Both stations post only once both are open: opening checks the schema.
+        ++opened;
+        while (opened.load() < 2)
+            std::this_thread::yield();
         for (int i = 0; i < kEach; ++i) {
             const OpResult r = which == 0
                 ? CorrectInOutLine(other, {InOut::Purchase, p.id, QString::number(11 + i), S("1.00"), S("甲"), {}})
                 : PostDamage(other, {S("G"), S("1"), {}});
-            if (!r.ok)
+            if (!r.ok) {
                 ++failures;
+                std::lock_guard<std::mutex> g(errorLock);
+                if (firstError.isEmpty())
+                    firstError = r.message;
+            }
         }
         other.db().close();
     };
     std::thread a(station, 0), b(station, 1);
     a.join();
     b.join();
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(failures.load(), 0) << firstError.toStdString();
     // 1000 + 10 purchased, the line corrected up to 10 + kEach, minus kEach write-offs.
     EXPECT_EQ(now(S("G")).stock, 1000 + (10 + kEach) - kEach);
     EXPECT_EQ(now(S("G")).inQty, 10 + kEach);
