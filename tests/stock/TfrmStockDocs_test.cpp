@@ -1,4 +1,6 @@
 #include "app/TDM.h"
+#include "app/TfrmMain.h"
+#include "app/Parameters.h"
 #include "framework/PageShow.h"
 #include "framework/widgets/Messages.h"
 #include "stock/StockDocuments.h"
@@ -13,6 +15,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -190,5 +194,67 @@ TEST_P(TfrmStockDocsDb, WriteOffAndStocktakingWindows)
 }
 
 VT_INSTANTIATE_DB_TEST(TfrmStockDocsDb);
+
+// The menu opens each document list once, in the mode of its command; browsing rights
+// leave the editing commands disabled.
+TEST(StockMenu, CommandsOpenTheDocumentLists)
+{
+    test::TestModule module{DbKind::Sqlite};
+    TDM &dm = *module.dm;
+    LoadParameters(dm);
+    ui::MessageRecorder boxes;
+    TfrmMain w(dm);
+    w.setExitWithoutAsking(true);
+    w.show();
+    for (auto it = dm.CurrentRights.flags.begin(); it != dm.CurrentRights.flags.end(); ++it)
+        it.value() = false;
+    for (const QString &r : {kInOutBrowseRight, kDamageBrowseRight, kCountWriteRight})
+        dm.CurrentRights.flags[r] = true;
+    auto opened = [&w](const QString &name) -> TfrmListBase * {
+        for (QMdiSubWindow *s : w.mdiArea()->subWindowList())
+            if (s->widget() && s->widget()->objectName() == name)
+                return qobject_cast<TfrmListBase *>(s->widget());
+        return nullptr;
+    };
+    struct Case {
+        const char *command, *window;
+        ListMode mode;
+        const char *editing;   // an editing command and whether it may be used
+        bool editable;
+    } cases[] = {
+        {"进货管理", "TfrmInRec", ListMode::Management, " 新增 ", false},
+        {"今日退货信息报表", "TfrmInBackRec", ListMode::Today, nullptr, false},
+        {"报损信息报表", "TfrmBSRec", ListMode::Report, nullptr, false},
+        {"商品报损管理", "TfrmBSRec", ListMode::Management, " 报损 ", false},
+        {"商品盘点管理", "TfrmPDRec", ListMode::Management, " 盘点 ", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        boxes.clear();
+        ASSERT_TRUE(w.runCommand(S(c.command)));
+        EXPECT_EQ(boxes.count(), 0u) << boxes.lastText().toStdString();
+        TfrmListBase *list = opened(S(c.window));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->mode(), c.mode);
+        if (c.mode == ListMode::Today)
+            EXPECT_TRUE(list->currentStatement().contains(dateText(QDate::currentDate())));
+        if (c.editing) {
+            QAction *a = nullptr;
+            for (QAction *x : list->findChildren<QAction *>())
+                if (x->text() == S(c.editing))
+                    a = x;
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->isVisible() && a->isEnabled(), c.editable);
+        }
+        list->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Without either right: refused.
+    dm.CurrentRights.flags[kInOutBrowseRight] = false;
+    ASSERT_TRUE(w.runCommand(S("退货信息查询")));
+    EXPECT_EQ(boxes.lastText(), S("您没有这个权限!"));
+}
 
 } // namespace
