@@ -1,0 +1,117 @@
+// Dialogs no menu command opens by itself: Qt's own (file, print, calendar, the text
+// fields' menu, message box buttons) and the program's inner dialogs (query, Excel, member
+// editor). They speak Chinese whatever the system locale, fit a 1366×768 screen, and give
+// each Alt key to one control.
+#include "WindowChecks.h"
+#include "app/widgets/AppLook.h"
+#include "framework/ExcelSource.h"
+#include "framework/QueryCondition.h"
+#include "framework/TfrmExcelItem.h"
+#include "framework/TfrmFind_Multi.h"
+#include "framework/TfrmFind_Single.h"
+#include "members/TfrmMemInfo.h"
+#include "support/TestDb.h"
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace vt;
+
+namespace {
+
+// The texts holding English words, joined for the failure message.
+std::string english(const QStringList &texts)
+{
+    QStringList out;
+    for (const QString &t : texts)
+        if (!test::englishWords(t).isEmpty())
+            out << t;
+    return out.join(QStringLiteral(" | ")).toStdString();
+}
+
+std::string joined(const QStringList &l)
+{
+    return l.join(QStringLiteral(" | ")).toStdString();
+}
+
+} // namespace
+
+TEST(QtDialogs, SpeakChinese)
+{
+    EXPECT_TRUE(ui::chineseTranslationLoaded()) << "qt6-translations-l10n (qtbase_zh_CN) is missing";
+    QTemporaryDir dir;
+
+    for (QFileDialog::AcceptMode mode : {QFileDialog::AcceptOpen, QFileDialog::AcceptSave}) {
+        QFileDialog files(nullptr, QStringLiteral("EXCEL文件保存路径"), dir.path(), QStringLiteral("EXCEL文件(*.xls *.xlsx)"));
+        files.setAcceptMode(mode);
+        files.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(english(test::visibleTexts(&files)), "") << "file dialog, mode " << int(mode);
+    }
+
+    QLineEdit edit;
+    edit.setText(QStringLiteral("测试"));
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    EXPECT_EQ(english(test::visibleTexts(menu.get())), "");
+
+    // The calendar of every date field: month, year and day names.
+    QCalendarWidget calendar;
+    calendar.show();
+    QStringList calendarTexts = test::visibleTexts(&calendar);
+    for (QToolButton *b : calendar.findChildren<QToolButton *>())
+        calendarTexts << b->text();
+    if (auto *days = calendar.findChild<QTableView *>())
+        for (int c = 0; c < days->model()->columnCount(); ++c)
+            calendarTexts << days->model()->index(0, c).data().toString();
+    EXPECT_EQ(english(calendarTexts), "");
+
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("确定吗？"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+    box.show();
+    EXPECT_EQ(english(test::visibleTexts(&box)), "");
+
+    QPrinter printer;
+    QPrintDialog print(&printer);
+    print.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(english(test::visibleTexts(&print)), "");
+}
+
+TEST(InnerDialogs, FitSpeakChineseAndOwnTheirAltKeys)
+{
+    test::TestModule module(DbKind::Sqlite);
+    const Database &db = module.db();
+    QueryDialogOptions options;
+    options.source = QStringLiteral("会员档案");
+    options.excludedFields = {QStringLiteral("ID"), QStringLiteral("IMAGE"), QStringLiteral("密码")};  // as the list offers them
+    const QList<QueryField> fields = queryFields(db, options.source, false, options.excludedFields);
+
+    SqlRowSource rows(db, QStringLiteral("SELECT * FROM 会员档案"));
+    std::vector<std::unique_ptr<QWidget>> dialogs;
+    dialogs.emplace_back(new TfrmFind_Single(db, options, fields));
+    dialogs.emplace_back(new TfrmFind_Multi(db, options, fields));
+    dialogs.emplace_back(new TfrmExcelItem(rows.columns()));
+    dialogs.emplace_back(new TfrmMemInfo(*module.dm));
+    for (const auto &d : dialogs) {
+        SCOPED_TRACE(d->windowTitle().toStdString());
+        d->show();
+        QCoreApplication::processEvents();
+        EXPECT_LE(d->frameGeometry().width(), 1366);
+        EXPECT_LE(d->frameGeometry().height(), 768);
+        EXPECT_EQ(joined(test::clippedButtons(d.get())), "");
+        EXPECT_EQ(joined(test::duplicateMnemonics(d.get())), "");
+        EXPECT_EQ(english(test::visibleTexts(d.get())), "");
+    }
+}
