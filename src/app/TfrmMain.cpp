@@ -344,6 +344,11 @@ void TfrmMain::setBackgroundPicture(const QString &file)
     static_cast<BackgroundArea *>(m_mdi)->setPicture(p);
 }
 
+void TfrmMain::setWorkCovered(bool covered)
+{
+    m_mdi->setVisible(!covered);
+}
+
 void TfrmMain::closeEvent(QCloseEvent *e)
 {
     if (m_exitWithoutAsking || m_closing) {

@@ -3,6 +3,7 @@
 #include "app/Initializer.h"
 #include "app/Parameters.h"
 #include "app/TDM.h"
+#include "app/TfrmBackPic.h"
 #include "app/TfrmLogin.h"
 #include "app/TfrmMain.h"
 #include "app/widgets/AppLook.h"
@@ -47,6 +48,9 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+
+    // What an installation leaves in the data folder (the default background picture).
+    TfrmBackPic::installDefaultPicture(folder);
 
     vt::TDM dm(dataDir);
     TfrmMain main(dm);

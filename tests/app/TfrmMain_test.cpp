@@ -1,6 +1,9 @@
 #include "app/TfrmMain.h"
 #include "app/Parameters.h"
 #include "app/TfrmSysExit.h"
+#include "app/TfrmSysHandup.h"
+#include "widgets/OnModal.h"
+#include <QLineEdit>
 #include "framework/TfrmListBase.h"
 #include "framework/widgets/Messages.h"
 #include "maintenance/TfrmLogInfo.h"
@@ -169,6 +172,12 @@ TEST_F(MainWindow, MemberWindowsFollowTheirModesAndRights)
     EXPECT_EQ(open(static_cast<TfrmMemRec *>(nullptr)), members);
     EXPECT_FALSE(action(members, QStringLiteral("新增"))->isVisible());
     EXPECT_TRUE(members->currentStatement().contains(QStringLiteral("生效中")));
+    // 会员档案 again: the same window takes the management mode back, editing included.
+    ASSERT_TRUE(w->runCommand(QStringLiteral("会员档案")));
+    EXPECT_EQ(open(static_cast<TfrmMemRec *>(nullptr)), members);
+    EXPECT_EQ(members->mode(), ListMode::Management);
+    EXPECT_TRUE(action(members, QStringLiteral("新增"))->isVisible());
+    EXPECT_FALSE(members->currentStatement().contains(QStringLiteral("生效中")));
 
     // Browsing the top-ups allows today's report only.
     for (auto it = dm.CurrentRights.flags.begin(); it != dm.CurrentRights.flags.end(); ++it)
@@ -181,4 +190,26 @@ TEST_F(MainWindow, MemberWindowsFollowTheirModesAndRights)
     ASSERT_TRUE(w->runCommand(QStringLiteral("今日会员充值信息报表")));
     EXPECT_EQ(messages.count(), 0u);
     EXPECT_NE(open(static_cast<TfrmMemHZRec *>(nullptr)), nullptr);
+}
+
+TEST_F(MainWindow, LockKeepsTheWindowsOutOfSight)
+{
+    dm.CurrentRights.flags[QStringLiteral("会员档案_读写")] = true;
+    ASSERT_TRUE(w->runCommand(QStringLiteral("会员档案")));
+    bool hiddenWhileLocked = false;
+    test::onModal<TfrmSysHandup>([&](TfrmSysHandup *lock) {
+        auto *pw = lock->findChild<QLineEdit *>(QStringLiteral("password"));
+        auto *action = lock->findChild<QPushButton *>(QStringLiteral("lock"));
+        pw->setText(QStringLiteral("1"));
+        lock->findChild<QLineEdit *>(QStringLiteral("confirmPassword"))->setText(QStringLiteral("1"));
+        action->click();
+        ASSERT_TRUE(lock->locked());
+        hiddenWhileLocked = !w->mdiArea()->isVisible();
+        pw->setText(QStringLiteral("1"));
+        action->click();
+    });
+    ASSERT_TRUE(w->runCommand(QStringLiteral("离开挂起")));
+    EXPECT_TRUE(hiddenWhileLocked);
+    EXPECT_TRUE(w->mdiArea()->isVisible());
+    EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);
 }

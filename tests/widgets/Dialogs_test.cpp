@@ -9,6 +9,7 @@
 #include "framework/TfrmExcelItem.h"
 #include "framework/TfrmFind_Multi.h"
 #include "framework/TfrmFind_Single.h"
+#include "framework/widgets/Messages.h"
 #include "members/TfrmMemInfo.h"
 #include "support/TestDb.h"
 #include <QAbstractItemModel>
@@ -114,4 +115,16 @@ TEST(InnerDialogs, FitSpeakChineseAndOwnTheirAltKeys)
         EXPECT_EQ(joined(test::duplicateMnemonics(d.get())), "");
         EXPECT_EQ(english(test::visibleTexts(d.get())), "");
     }
+}
+
+TEST(MessageBoxes, ShowTheirWholeCaption)
+{
+    const QString caption = QStringLiteral("会员卡到期日期不能为空，请您重新输入");
+    const auto box = ui::makeMessageBox(nullptr, QMessageBox::Critical, caption, QStringLiteral("否"),
+                                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    box->show();
+    QCoreApplication::processEvents();
+    // The caption and the title bar's icon and buttons.
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(caption) + 100);
+    EXPECT_EQ(english(test::visibleTexts(box.get())), "");
 }
