@@ -21,6 +21,8 @@
 #include <QMdiSubWindow>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -75,6 +77,21 @@ TEST_F(MainWindow, LogListOpensOnlyWithItsRight)
     EXPECT_TRUE(list->statusText().startsWith(QStringLiteral("总记录数:130")));
     // Pages are key ranges; the order only sorts the rows inside a page.
     EXPECT_EQ(list->pages().lastKey() - list->pages().firstKey(), 49);
+    // The paging row in the words of the list windows.
+    for (const auto &[name, caption] : {std::pair{"actFirst", "第一页"}, {"actPrior", "上一页"}, {"actNext", "下一页"}, {"actLast", "最后一页"}})
+        EXPECT_EQ(list->findChild<QAction *>(QLatin1String(name))->text(), QString::fromUtf8(caption));
+    QStringList pageTexts;
+    for (QLabel *l : list->findChildren<QLabel *>())
+        pageTexts << l->text();
+    EXPECT_TRUE(pageTexts.contains(QStringLiteral("总页数:3  当前页:1"))) << pageTexts.join(QLatin1Char('|')).toStdString();
+    // The list's own 查询 starts with the single-condition dialog.
+    QString firstDialog;
+    test::onModal<QDialog>([&](QDialog *d) {
+        firstDialog = d->windowTitle();
+        d->reject();
+    });
+    list->runQuery();
+    EXPECT_EQ(firstDialog, QStringLiteral("单项查询"));
 
     // The same command again keeps one window; the today report reloads it with today's rows.
     w->runCommand(QStringLiteral("今日操作日志信息报表"));
@@ -212,4 +229,27 @@ TEST_F(MainWindow, LockKeepsTheWindowsOutOfSight)
     EXPECT_TRUE(hiddenWhileLocked);
     EXPECT_TRUE(w->mdiArea()->isVisible());
     EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(MainWindow, ToolBarHasIconsAndHelpOpensInside)
+{
+    // The program's own pictures: the svg icons render, so their plugin is installed.
+    EXPECT_FALSE(w->windowIcon().pixmap(32, 32).isNull());
+    auto *bar = w->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+    ASSERT_NE(bar, nullptr);
+    int buttons = 0;
+    for (QAction *a : bar->actions()) {
+        if (!a->objectName().startsWith(QLatin1String("tb_")))
+            continue;
+        ++buttons;
+        EXPECT_FALSE(a->icon().pixmap(24, 24).isNull()) << a->text().toStdString();
+    }
+    EXPECT_GT(buttons, 0);
+
+    // Help needs no browser: it opens as a window of the program.
+    ASSERT_TRUE(w->runCommand(QStringLiteral("使用帮助")));
+    ASSERT_EQ(w->mdiArea()->subWindowList().size(), 1);
+    auto *help = qobject_cast<QTextBrowser *>(w->mdiArea()->subWindowList().front()->widget());
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("使用帮助")));
 }

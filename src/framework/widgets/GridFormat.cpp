@@ -69,15 +69,20 @@ class GridFormatDelegate : public QStyledItemDelegate {
 public:
     GridFormatDelegate(const QString &table, QObject *parent) : QStyledItemDelegate(parent), m_table(table) {}
 
+    CellLook look(const QModelIndex &index) const
+    {
+        const QString column = index.model()->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
+        return cellLook(m_table, column, index.data(Qt::DisplayRole));
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const QString column = index.model()->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole).toString();
-        const CellLook look = cellLook(m_table, column, index.data(Qt::DisplayRole));
-        option->text = look.text;
-        if (look.alignment)
-            option->displayAlignment = Qt::Alignment(look.alignment);
+        const CellLook l = look(index);
+        option->text = l.text;
+        if (l.alignment)
+            option->displayAlignment = Qt::Alignment(l.alignment);
     }
 
 private:
@@ -124,6 +129,14 @@ CellLook cellLook(const QString &table, const QString &column, const QVariant &v
     else
         look.text = value.toString();
     return look;
+}
+
+CellLook gridCell(const QTableView *view, int row, int column)
+{
+    const QModelIndex index = view->model()->index(row, column);
+    if (auto *d = dynamic_cast<const GridFormatDelegate *>(view->itemDelegate()))
+        return d->look(index);
+    return {index.data().toString(), index.data(Qt::TextAlignmentRole).toInt()};
 }
 
 void fitGridColumns(QTableView *view)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVariant>
 
 class QTableView;
 
@@ -21,5 +22,8 @@ struct CellLook {
     int alignment = 0;   // Qt::Alignment flags
 };
 CellLook cellLook(const QString &table, const QString &column, const QVariant &value);
+// What a grid shows in one cell: its formatting when formatGrid() set it up, else the
+// model's display text.
+CellLook gridCell(const QTableView *view, int row, int column);
 
 } // namespace vt::ui
