@@ -7,6 +7,9 @@
 #include "app/Parameters.h"
 #include "app/TfrmMain.h"
 #include "app/TfrmSysExit.h"
+#include "accounts/TopUp.h"
+#include "framework/Money.h"
+#include "framework/Dialect.h"
 #include "framework/Schema.h"
 #include "framework/TfrmListBase.h"
 #include "framework/widgets/Messages.h"
@@ -101,6 +104,7 @@ protected:
         for (const QString &r : schema::rightColumns())
             dm.CurrentRights.flags[r] = true;
         LoadParameters(dm);
+        addShopData();
         main = new TfrmMain(dm);
         main->refreshFromSession();
         main->resize(kMainWindow);
@@ -112,6 +116,41 @@ protected:
     {
         main->setExitWithoutAsking(true);
         delete main;
+    }
+
+    // A few members and top-ups, so that grids and warnings show money, counts and dates
+    // as a shop's would.
+    void addShopData()
+    {
+        dm.params.余额提醒限值 = Money::fromCents(5000);
+        dm.params.会员卡到期提醒提前天数 = 30;
+        const QDate today = QDate::currentDate();
+        struct M {
+            const char *no, *name, *type;
+            double balance;
+            int uses;
+            QDate expiry;
+        } members[] = {
+            {"000100001", "张三", "储值卡", 1280.5, 0, {}},
+            {"000100002", "李四", "储值卡", 35, 0, today.addDays(10)},
+            {"000100003", "王五", "储值卡", -20, 0, {}},
+            {"000100004", "赵六", "计次卡", 0, 12, {}},
+        };
+        for (const M &m : members)
+            dm.db().run(QStringLiteral("INSERT INTO 会员档案 (编号,卡号,姓名,类型,级别,状态,卡内金额,卡内次数,积分,积分余数,"
+                                       "充值次数,充值总额,是否有期限限制,到期日期,出生日期,登记日期,联系电话) "
+                                       "VALUES (?,?,?,?,?,?,?,?,0,0,0,0,?,?,?,?,'13800000000')"),
+                        {QString::fromUtf8(m.no), QStringLiteral("K") + QString::fromUtf8(m.no).right(3), QString::fromUtf8(m.name),
+                         QString::fromUtf8(m.type), QStringLiteral("无卡会员"), QStringLiteral("生效中"), m.balance, m.uses,
+                         m.expiry.isValid(), m.expiry.isValid() ? QVariant(dateText(m.expiry)) : QVariant(),
+                         dateText(today.addYears(-30)), dateText(today)});
+        for (const char *amount : {"100", "500"}) {
+            TopUpRequest r;
+            r.memberNumber = QStringLiteral("000100001");
+            r.amount = QString::fromLatin1(amount);
+            r.gift = QStringLiteral("0");
+            ASSERT_TRUE(TopUp(dm, r).status.ok);
+        }
     }
 
     QStringList commands() const
