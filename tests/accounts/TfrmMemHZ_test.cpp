@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include "widgets/OnModal.h"
+#include "widgets/Screenshot.h"
 
 using namespace vt;
 
@@ -343,6 +344,7 @@ TEST_F(TfrmMemHZTest, KeyboardAloneTopsUpAndThePostingStaysInView)
     EXPECT_TRUE(posted.contains(QStringLiteral("M1"))) << posted.toStdString();
     EXPECT_TRUE(posted.contains(QStringLiteral("100.00"))) << posted.toStdString();
     EXPECT_TRUE(posted.contains(QStringLiteral("150.00"))) << posted.toStdString();
+    test::screenshot(&w, QStringLiteral("会员充值-充值之后"));
     enterMember(w, QStringLiteral("M3"));
     EXPECT_TRUE(w.postedLabel()->text().isEmpty());
 }

@@ -2,6 +2,7 @@
 // the client area with its buttons in view, Esc closes it (a dialog: Esc cancels it) without
 // asking to leave the program, and nothing it shows is English. Windows added to the command
 // table later are walked too.
+#include "Screenshot.h"
 #include "WindowChecks.h"
 #include "app/Commands.h"
 #include "app/Parameters.h"
@@ -16,7 +17,6 @@
 #include "support/TestDb.h"
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -172,18 +172,6 @@ protected:
         }
     }
 
-    // Saves what the cashier would see, when VT_SCREENSHOT_DIR names a folder.
-    static void screenshot(QWidget *w, const QString &name)
-    {
-        const QString dir = qEnvironmentVariable("VT_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        QString file = name;
-        file.replace(QLatin1Char('/'), QLatin1Char('_'));
-        w->grab().save(dir + QLatin1Char('/') + file + QStringLiteral(".png"));
-    }
-
     // Runs one command, looks at every dialog and child window it opens through `look`,
     // and closes each with Esc.
     Seen walk(const QString &command, const std::function<void(QWidget *, Seen &)> &look)
@@ -196,7 +184,7 @@ protected:
             ModalWatch watch(seen, [&](QWidget *dialog) {
                 settle();
                 look(dialog, seen);
-                screenshot(dialog, command + QStringLiteral("-对话框-") + dialog->windowTitle());
+                test::screenshot(dialog, command + QStringLiteral("-对话框-") + dialog->windowTitle());
             });
             main->runCommand(command);
             settle();
@@ -209,7 +197,7 @@ protected:
             main->mdiArea()->setActiveSubWindow(sub);
             settle();
             look(sub, seen);
-            screenshot(main, command);
+            test::screenshot(main, command);
             ModalWatch watch(seen, [](QWidget *) {});
             QWidget *focus = QApplication::focusWidget();
             QWidget *target = focus && sub->isAncestorOf(focus) ? focus : sub->widget();

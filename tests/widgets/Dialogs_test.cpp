@@ -10,7 +10,20 @@
 #include "framework/TfrmFind_Multi.h"
 #include "framework/TfrmFind_Single.h"
 #include "framework/widgets/Messages.h"
+#include "app/TfrmConf.h"
+#include "app/TfrmDatabaseTool.h"
+#include "app/TfrmLogin.h"
+#include "app/TfrmSysExit.h"
+#include "app/TfrmSysHandup.h"
+#include "app/TfrmUserSn.h"
+#include "devices/TfrmPrinterList.h"
+#include "framework/ReportLayout.h"
+#include "framework/report/TfrmReportDesign.h"
+#include "framework/report/TfrmReportPreview.h"
 #include "members/TfrmMemInfo.h"
+#include "members/TfrmMemList.h"
+#include "members/TfrmMemSn.h"
+#include "members/TfrmShopList.h"
 #include "support/TestDb.h"
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -105,6 +118,22 @@ TEST(InnerDialogs, FitSpeakChineseAndOwnTheirAltKeys)
     dialogs.emplace_back(new TfrmFind_Multi(db, options, fields));
     dialogs.emplace_back(new TfrmExcelItem(rows.columns()));
     dialogs.emplace_back(new TfrmMemInfo(*module.dm));
+    dialogs.emplace_back(new TfrmMemList(db, QString()));
+    dialogs.emplace_back(new TfrmShopList(db));
+    dialogs.emplace_back(new TfrmMemSn);
+    dialogs.emplace_back(new TfrmLogin(*module.dm));
+    dialogs.emplace_back(new TfrmSysExit(*module.dm));
+    dialogs.emplace_back(new TfrmSysHandup(*module.dm));
+    dialogs.emplace_back(new TfrmConf(*module.dm));
+    dialogs.emplace_back(new TfrmUserSn(*module.dm));
+    dialogs.emplace_back(new TfrmDatabaseTool(module.dm->folder().root()));
+    dialogs.emplace_back(new TfrmPrinterList({QStringLiteral("前台打印机")}));
+    const ReportLayout layout = ReportLayout::defaultFor(QStringLiteral("会员信息"), QStringLiteral("会员信息"),
+                                                        QStringLiteral("会员档案"), {QStringLiteral("编号"), QStringLiteral("卡内金额")});
+    dialogs.emplace_back(new TfrmReportDesign(layout));
+    dialogs.emplace_back(new TfrmReportPreview(module.dm->folder().paramDir(), layout, [&db] {
+        return ReportRowSource::fromSql(db, QStringLiteral("SELECT 编号,卡内金额 FROM 会员档案"));
+    }));
     for (const auto &d : dialogs) {
         SCOPED_TRACE(d->windowTitle().toStdString());
         d->show();
