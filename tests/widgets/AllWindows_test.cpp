@@ -16,6 +16,7 @@
 #include "framework/widgets/Messages.h"
 #include "support/TestDb.h"
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -248,6 +249,22 @@ TEST_F(AllWindows, EachFitsTheScreenAndEscClosesIt)
             seen.problems << test::duplicateMnemonics(w);
         });
     }
+    // The graphic navigation opens from its check box rather than from a command.
+    Seen navigation{QStringLiteral("图形菜单"), {}, {}};
+    main->navigationBox()->setChecked(true);
+    settle();
+    QMdiSubWindow *nav = main->mdiArea()->activeSubWindow();
+    ASSERT_NE(nav, nullptr);
+    if (!area.contains(nav->geometry()))
+        navigation.problems << QStringLiteral("超出主窗口工作区");
+    navigation.problems << test::clippedButtons(nav);
+    test::screenshot(main, navigation.command);
+    QTest::keyClick(nav->widget(), Qt::Key_Escape);
+    settle();
+    if (main->navigationBox()->isChecked())
+        navigation.problems << QStringLiteral("Esc 没有关闭窗口");
+    all << navigation;
+
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(report(all), "");
 }
