@@ -4,6 +4,7 @@
 #include "framework/Dialect.h"
 #include "framework/Money.h"
 #include "framework/widgets/Messages.h"
+#include "members/TfrmInput.h"
 #include "members/TfrmMemList.h"
 #include <QGridLayout>
 #include <QGroupBox>
@@ -136,7 +137,10 @@ MemberFrame::MemberFrame(TDM &dm, const QString &fixedCondition, QWidget *parent
     });
     connect(m_reader, &MemberCardReader::failed, this, [this](const QString &message) { ui::showError(this, message); });
     connect(m_reader, &MemberCardReader::pollingChanged, this, [this](bool polling) {
-        m_read->setText(polling ? QStringLiteral("停止【F3】") : QStringLiteral("读卡【F3】"));
+        // The stop caption names the window's own read key.
+        QString stop = m_readCaption;
+        stop.replace(QStringLiteral("读卡"), QStringLiteral("停止"));
+        m_read->setText(polling ? stop : m_readCaption);
     });
     connect(m_read, &QPushButton::clicked, this, &MemberFrame::readCard);
     connect(m_pick, &QToolButton::clicked, this, &MemberFrame::pickMember);
@@ -226,6 +230,15 @@ void MemberFrame::stopReading()
 void MemberFrame::readCard()
 {
     m_reader->trigger();
+}
+
+bool MemberFrame::askPassword(const MemberRow &row)
+{
+    const QVariant stored = row.value(QStringLiteral("密码"));
+    if (!MemberHasPassword(stored))
+        return true;
+    return TfrmInput::ask(&m_dm.db(), row.value(QStringLiteral("编号")).toString(), stored, window()) ==
+           QStringLiteral("OK");
 }
 
 void MemberFrame::pickMember()
