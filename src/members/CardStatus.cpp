@@ -30,7 +30,8 @@ QString lossLogText(const MemberRow &m, bool lift)
 
 OpResult CheckLoss(const MemberRow &member)
 {
-    if (member.isEmpty())
+    // The walk-in member stands for customers without a card: it has no card to lose.
+    if (member.isEmpty() || MemberText(member, "类型") == kCardWalkIn)
         return refuse(kMsgLossNotFound);
     if (status(member) == kStatusCancelled)
         return refuse(kMsgLossCancelled);
@@ -41,7 +42,8 @@ OpResult CheckLoss(const MemberRow &member)
 
 OpResult CheckLiftLoss(const MemberRow &member)
 {
-    if (member.isEmpty())
+    // The walk-in member stands for customers without a card: it has no card to lose.
+    if (member.isEmpty() || MemberText(member, "类型") == kCardWalkIn)
         return refuse(kMsgLossNotFound);
     if (status(member) == kStatusCancelled)
         return refuse(kMsgLossCancelled);

@@ -69,6 +69,12 @@ TEST_P(CardStatusDb, LossAndLiftFollowTheStatus)
               1);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 操作日志 WHERE 事件 LIKE '[会员挂失%'")), 3);
     EXPECT_EQ(ReportLoss(dm(), QStringLiteral("nobody"), false).message, kMsgLossNotFound);
+    // The walk-in member has no card to lose, replace or cancel.
+    const QString walkIn =
+        db().scalar(QStringLiteral("SELECT 编号 FROM 会员档案 WHERE 类型=?"), {kCardWalkIn}).toString().trimmed();
+    ASSERT_FALSE(walkIn.isEmpty());
+    EXPECT_EQ(ReportLoss(dm(), walkIn, false).message, kMsgLossNotFound);
+    EXPECT_EQ(ReplaceCard(dm(), {walkIn, QStringLiteral("W1"), QString()}).message, kMsgMemberNotFound);
 }
 
 // Lifting the loss report of a card that expired yesterday leaves it expired; one that

@@ -137,10 +137,7 @@ MemberFrame::MemberFrame(TDM &dm, const QString &fixedCondition, QWidget *parent
     });
     connect(m_reader, &MemberCardReader::failed, this, [this](const QString &message) { ui::showError(this, message); });
     connect(m_reader, &MemberCardReader::pollingChanged, this, [this](bool polling) {
-        // The stop caption names the window's own read key.
-        QString stop = m_readCaption;
-        stop.replace(QStringLiteral("读卡"), QStringLiteral("停止"));
-        m_read->setText(polling ? stop : m_readCaption);
+        m_read->setText(polling ? QStringLiteral("停止【F3】") : QStringLiteral("读卡【F3】"));
     });
     connect(m_read, &QPushButton::clicked, this, &MemberFrame::readCard);
     connect(m_pick, &QToolButton::clicked, this, &MemberFrame::pickMember);
