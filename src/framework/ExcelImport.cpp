@@ -392,7 +392,7 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
                 return it.value();
             auto q = std::make_shared<QSqlQuery>(db.query());
             if (!q->prepare(sql))
-                throw DbError(q->lastError().text(), sql);
+                throw DbError(q->lastError(), sql);
             prepared.insert(sql, q);
             return q;
         };
@@ -401,7 +401,7 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
             for (int i = 0; i < binds.size(); ++i)
                 q->bindValue(i, binds.at(i));
             if (!q->exec())
-                throw DbError(q->lastError().text(), sql);
+                throw DbError(q->lastError(), sql);
             return q;
         };
         ExcelRow row = first;

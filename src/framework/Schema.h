@@ -27,7 +27,7 @@ struct IndexDef {
 namespace schema {
 
 // The schema version this build creates and upgrades to.
-constexpr int kCurrentVersion = 1;
+constexpr int kCurrentVersion = 2;
 
 const QList<TableDef> &tables();
 const TableDef *table(const QString &name);
@@ -45,7 +45,8 @@ QString columnSql(const Dialect &d, ColType t);
 QString createTableSql(const Dialect &d, const TableDef &t);
 
 // Creates every missing table, index and seed row, or upgrades an older database in
-// place; all in one transaction. Throws DbError.
+// place; all in one transaction. A complete database of this version is only read: no
+// write lock is taken. Throws DbError (busy() when another connection holds the lock).
 void ensure(Database &db);
 int version(const Database &db);
 // Seeds the rows a fresh or emptied database must hold (walk-in member and level,
