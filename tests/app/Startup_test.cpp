@@ -229,6 +229,26 @@ TEST(Startup, UpgradeWhileAnotherTillPostsIsReportedBusy)
     EXPECT_TRUE(dm.openDatabase().ok);
 }
 
+TEST(Startup, ForcedInitCopiesAnUnreadableFileAsItIs)
+{
+    QTemporaryDir dir;
+    const DataFolder folder(dir.path());
+    ASSERT_TRUE(initializeDataFolder(folder, {}, nullptr));
+    const QString file = folder.databaseDir() + folder.defaultDatabaseName();
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("damaged beyond reading");
+    f.close();
+    InitOptions o;
+    o.force = true;
+    QString err, backup;
+    ASSERT_TRUE(initializeDataFolder(folder, o, &err, &backup)) << err.toStdString();
+    QFile copy(backup);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("damaged beyond reading"));
+}
+
 class DataModuleDb : public test::DbTest {};
 
 TEST_P(DataModuleDb, OperationLogKeepsTextAsTypedAndNeverThrows)
@@ -330,6 +350,45 @@ TEST_P(DataModuleDb, UpgradeWaitsForAnotherTillAsBusy)
     other.finish();
     ASSERT_TRUE(till.openWith(s, &err, &busy)) << err.toStdString();
     EXPECT_EQ(schema::version(till.db()), schema::kCurrentVersion);
+}
+
+// "init --force" replaces a shop's database only after copying it into Backup/.
+TEST_P(DataModuleDb, ForcedInitKeepsABackupOfWhatItReplaces)
+{
+    QTemporaryDir dir;
+    const DataFolder folder(dir.path());
+    InitOptions o;
+    if (GetParam() == DbKind::Postgres)
+        o.connection = m_module->scratch.settings();
+    else
+        ASSERT_TRUE(initializeDataFolder(folder, o, nullptr));
+    ConnectionSettings live = o.connection;
+    if (GetParam() == DbKind::Sqlite)
+        live.sqliteFile = folder.databaseDir() + folder.defaultDatabaseName();
+    {
+        Database shop;
+        ASSERT_TRUE(shop.open(live));
+        shop.run(QStringLiteral("INSERT INTO 产地类型 (类型名称) VALUES ('旧店的数据')"));
+    }
+    QString err, backup;
+    EXPECT_FALSE(initializeDataFolder(folder, o, &err, &backup));
+    EXPECT_TRUE(backup.isEmpty());
+
+    o.force = true;
+    ASSERT_TRUE(initializeDataFolder(folder, o, &err, &backup)) << err.toStdString();
+    ASSERT_FALSE(backup.isEmpty());
+    EXPECT_TRUE(backup.startsWith(folder.backupDir())) << backup.toStdString();
+    EXPECT_GT(QFileInfo(backup).size(), 0);
+    Database shop;
+    ASSERT_TRUE(shop.open(live));
+    EXPECT_EQ(shop.scalar(QStringLiteral("SELECT count(*) FROM 产地类型")).toInt(), 0);
+    if (GetParam() == DbKind::Sqlite) {
+        Database copy;
+        ConnectionSettings s;
+        s.sqliteFile = backup;
+        ASSERT_TRUE(copy.open(s));
+        EXPECT_EQ(copy.scalar(QStringLiteral("SELECT 类型名称 FROM 产地类型")).toString(), QStringLiteral("旧店的数据"));
+    }
 }
 
 VT_INSTANTIATE_DB_TEST(DataModuleDb);
