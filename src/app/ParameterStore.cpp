@@ -1,6 +1,7 @@
 #include "ParameterStore.h"
 #include "TDM.h"
 #include "framework/IniFile.h"
+#include "framework/Schema.h"
 #include "framework/TextHelpers.h"
 #include <QHash>
 #include <QSqlQuery>
@@ -234,6 +235,12 @@ OpResult SaveParameters(TDM &dm, const ParameterForm &f)
     if (!dm.ini().fileExists())
         return OpResult::fail(IniSettings::missingFileMessage());
 
+    for (const auto &[label, text] : {std::pair{QStringLiteral("小票标题1"), &f.小票标题1}, std::pair{QStringLiteral("小票标题2"), &f.小票标题2},
+                                      std::pair{QStringLiteral("小票脚注1"), &f.小票脚注1}, std::pair{QStringLiteral("小票脚注2"), &f.小票脚注2},
+                                      std::pair{QStringLiteral("小票脚注3"), &f.小票脚注3}})
+        if (const OpResult r = schema::checkTextLength(text->trimmed(), label); !r)
+            return r;
+
     QString till = f.收银台编号.trimmed();
     if (till.isEmpty())
         till = QStringLiteral("001");
@@ -353,6 +360,13 @@ OpResult SaveShopInfo(TDM &dm, const ShopInfo &info)
         return OpResult::fail(QStringLiteral("店铺编号不能为空,请您重新输入"), QStringLiteral("店铺编号"));
     if (name.isEmpty())
         return OpResult::fail(QStringLiteral("店铺名称不能为空,请您重新输入"), QStringLiteral("店铺名称"));
+    const OpResult lengths = schema::checkTextColumns(
+        QStringLiteral("系统参数"),
+        {QStringLiteral("店铺编号"), QStringLiteral("店铺名称"), QStringLiteral("联系电话"), QStringLiteral("传真号码"),
+         QStringLiteral("邮编"), QStringLiteral("所在地址")},
+        {number, name, info.联系电话, info.传真号码, info.邮编, info.所在地址});
+    if (!lengths)
+        return lengths;
     try {
         Database &db = dm.db();
         Transaction tx(db);

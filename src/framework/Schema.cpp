@@ -245,12 +245,44 @@ const QList<IndexDef> &indexes()
     return i;
 }
 
+int textLength(const QString &text)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    return n;
+}
+
+OpResult checkTextLength(const QString &value, const QString &label, const QString &field)
+{
+    if (textLength(value) <= kTextLength)
+        return OpResult::success();
+    return OpResult::fail(QStringLiteral("[%1]的内容太长，最多只能输入%2个字，请您重新输入").arg(label).arg(kTextLength),
+                          field.isEmpty() ? label : field);
+}
+
+OpResult checkTextColumns(const QString &tableName, const QStringList &columns, const QVariantList &values)
+{
+    const TableDef *t = table(tableName);
+    for (qsizetype i = 0; t && i < columns.size() && i < values.size(); ++i) {
+        for (const ColumnDef &c : t->columns) {
+            if (c.type != ColType::Text || c.name.compare(columns.at(i), Qt::CaseInsensitive) != 0)
+                continue;
+            const OpResult r = checkTextLength(values.at(i).toString(), c.name);
+            if (!r)
+                return r;
+        }
+    }
+    return OpResult::success();
+}
+
 QString columnSql(const Dialect &d, ColType t)
 {
     const bool lite = d.isSqlite();
     switch (t) {
     case ColType::AutoNumber: return lite ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT") : QStringLiteral("SERIAL PRIMARY KEY");
-    case ColType::Text: return lite ? QStringLiteral("TEXT") : QStringLiteral("VARCHAR(255)");
+    case ColType::Text: return lite ? QStringLiteral("TEXT") : QStringLiteral("VARCHAR(%1)").arg(kTextLength);
     case ColType::Memo: return QStringLiteral("TEXT");
     case ColType::Integer: return QStringLiteral("INTEGER");
     case ColType::Number: return lite ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION");

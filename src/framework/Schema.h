@@ -1,5 +1,6 @@
 #pragma once
 #include "Database.h"
+#include "OpResult.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,17 @@ inline const QString kWalkInName = QStringLiteral("无卡会员");
 // First operator and rights type of a fresh database.
 inline const QString kAdminName = QStringLiteral("系统管理员");
 inline const QString kAdminRightsType = QStringLiteral("系统管理员");
+
+// Text columns hold at most kTextLength characters on both databases, as PostgreSQL's
+// VARCHAR(255) does. Operations check what they write before writing, so a too long value
+// is refused with the field's name on either database instead of the server's own text.
+constexpr int kTextLength = 255;
+// Characters as the databases count them (a character outside the BMP counts once).
+int textLength(const QString &text);
+// "[<label>]的内容太长，最多只能输入255个字，请您重新输入", focused on `field` (the label when empty).
+OpResult checkTextLength(const QString &value, const QString &label, const QString &field = {});
+// The first text column among `columns` of `table` whose value in `values` is too long.
+OpResult checkTextColumns(const QString &table, const QStringList &columns, const QVariantList &values);
 
 QString columnSql(const Dialect &d, ColType t);
 QString createTableSql(const Dialect &d, const TableDef &t);
