@@ -277,6 +277,14 @@ OpResult checkTextColumns(const QString &tableName, const QStringList &columns, 
     return OpResult::success();
 }
 
+const QList<TextIndex> &textIndexes()
+{
+    static const QList<TextIndex> i{
+        {QStringLiteral("商品档案"), {QStringLiteral("名称"), QStringLiteral("拼音简码")}},
+    };
+    return i;
+}
+
 QString columnSql(const Dialect &d, ColType t)
 {
     const bool lite = d.isSqlite();
@@ -438,13 +446,16 @@ bool isComplete(Database &db)
     for (const auto &ix : indexes())
         if (!ixs.contains(storedName(db, indexName(ix)), Qt::CaseInsensitive))
             return false;
+    for (const TextIndex &ix : textIndexes())
+        if (!textsearch::indexed(db, ix))
+            return false;   // also where none can be made: ensure() tries again each start
     for (const SeedRow &r : seedRows())
         if (!rowExists(db, r.exists, r.binds))
             return false;
     return true;
 }
 
-// Upgrade to 2: money written by relative updates before every write was rounded may
+// Upgrade to 3: money written by relative updates before every write was rounded may
 // hold binary noise in SQLite (0.30000000000000004); round every money column once.
 void roundStoredMoney(Database &db)
 {
@@ -509,7 +520,11 @@ void ensure(Database &db)
         db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                    .arg(Dialect::ident(indexName(ix)), Dialect::ident(ix.table), cols.join(QLatin1Char(','))));
     }
-    if (have < 2)
+    // Version 2. Looked at on every start the index is missing, as pg_trgm may have
+    // become available since.
+    for (const auto &ix : textIndexes())
+        textsearch::ensure(db, ix);
+    if (have < 3)
         roundStoredMoney(db);
     seed(db);
     db.run(QStringLiteral("UPDATE vt_schema SET version=?"), {kCurrentVersion});
