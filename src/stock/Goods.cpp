@@ -5,6 +5,7 @@
 #include "framework/Money.h"
 #include "framework/Pinyin.h"
 #include "framework/RecordNumber.h"
+#include "framework/Schema.h"
 #include "framework/UpdateEverywhere.h"
 #include <QHash>
 #include <QSqlQuery>
@@ -344,6 +345,8 @@ OpResult SaveGoods(TDM &dm, const GoodsEdit &edit, qint64 *newId)
     }
     if (lowest > retail)
         return OpResult::fail(kMsgGoodsMinAboveRetail, QStringLiteral("最低售价"));
+    if (const OpResult r = schema::checkTextColumns(QStringLiteral("商品档案"), columns, values); !r)
+        return r;
 
     Database &db = dm.db();
     qint64 id = edit.id;

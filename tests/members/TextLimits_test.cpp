@@ -4,6 +4,8 @@
 #include "members/Dictionaries.h"
 #include "members/Levels.h"
 #include "members/Members.h"
+#include "stock/Goods.h"
+#include "stock/GoodsClasses.h"
 #include "support/TestDb.h"
 #include <functional>
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@ protected:
     {
         DbTest::SetUp();
         ASSERT_TRUE(Login(dm(), schema::kAdminName, QString()).ok);
+        ASSERT_TRUE(SaveGoodsClass(dm(), 0, kAttrGoods, QStringLiteral("饮料")).ok);
     }
 };
 
@@ -66,6 +69,16 @@ TEST_P(TextLimitsDb, TooLongTextIsRefusedAlikeNamingTheField)
         s.店铺名称 = name;
         return SaveShopInfo(dm(), s);
     };
+    auto goods = [&](const QString &name) {
+        GoodsEdit e;
+        e.values = NewGoodsDefaults(dm(), kAttrGoods);
+        e.values[QStringLiteral("编号")] = QStringLiteral("G%1").arg(++serial);
+        e.values[QStringLiteral("名称")] = name;
+        e.values[QStringLiteral("类型")] = QStringLiteral("饮料");
+        e.values[QStringLiteral("零售价")] = QStringLiteral("3.50");
+        e.values[QStringLiteral("进货价")] = QStringLiteral("2");
+        return SaveGoods(dm(), e);
+    };
     struct Case {
         const char *label;
         const char *field;
@@ -79,6 +92,7 @@ TEST_P(TextLimitsDb, TooLongTextIsRefusedAlikeNamingTheField)
         {"类型名称", "name", rights},
         {"姓名", "name", operatorName},
         {"店铺名称", "店铺名称", shop},
+        {"名称", "名称", goods},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
