@@ -99,7 +99,7 @@ TEST_P(GoodsLookupDb, RowsForEachFilterWithAndWithoutTheIndex)
             ASSERT_FALSE(textsearch::indexed(db(), goodsIndex()));
         } else if (db().dialect().isSqlite()) {
             ASSERT_TRUE(textsearch::indexed(db(), goodsIndex()));
-            EXPECT_TRUE(FindGoodsSql(db(), all, QStringLiteral("可口可")).where.contains(QStringLiteral("MATCH")));
+            EXPECT_TRUE(FindGoodsSql(db(), all, QStringLiteral("可口可")).where().contains(QStringLiteral("MATCH")));
         } else if (db().scalar(QStringLiteral("SELECT 1 FROM pg_available_extensions WHERE name='pg_trgm'")).isValid()) {
             ASSERT_TRUE(textsearch::indexed(db(), goodsIndex()));
         }
@@ -116,6 +116,9 @@ TEST_P(GoodsLookupDb, AppendedConditionBindsToTheLastTerm)
     EXPECT_EQ(lookup(all, QStringLiteral("6903333333331"), true), QStringList{"0000007"});
     EXPECT_EQ(lookup(all, QStringLiteral("0000007"), true), QStringList{"0000007"});
     EXPECT_EQ(lookup(all, QStringLiteral("KLT"), true), QStringList{});
+    EXPECT_EQ(lookup(all, QStringLiteral("可乐糖"), true), QStringList{"0000007"});
+    EXPECT_EQ(lookup(only(false, false, false, true, false), QStringLiteral("可乐糖"), true), QStringList{});
+    EXPECT_EQ(lookup(only(false, false, false, true, true), QStringLiteral("可乐糖"), true), QStringList{"0000007"});
     EXPECT_EQ(lookup(all, QStringLiteral("可乐"), true), (QStringList{"0000001", "0000002", "0000007"}));
     EXPECT_EQ(lookup(only(false, false, false, true, false), QStringLiteral("可乐"), true), (QStringList{"0000001", "0000002"}));
 }
