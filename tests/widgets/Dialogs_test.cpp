@@ -21,6 +21,7 @@
 #include "framework/report/TfrmReportDesign.h"
 #include "framework/report/TfrmReportPreview.h"
 #include "members/TfrmMemInfo.h"
+#include "stock/TfrmInfoSel.h"
 #include "stock/TfrmLabelDesign.h"
 #include "stock/TfrmLabelPreview.h"
 #include "stock/TfrmSpInfo.h"
@@ -132,6 +133,7 @@ TEST(InnerDialogs, FitSpeakChineseAndOwnTheirAltKeys)
     dialogs.emplace_back(new TfrmDatabaseTool(module.dm->folder().root()));
     dialogs.emplace_back(new TfrmPrinterList({QStringLiteral("前台打印机")}));
     dialogs.emplace_back(new TfrmSpInfo(*module.dm));
+    dialogs.emplace_back(new TfrmInfoSel(*module.dm, GoodsQuery(), TfrmInfoSel::Selection::Multiple));
     dialogs.emplace_back(new TfrmLabelDesign(*module.dm));
     dialogs.emplace_back(new TfrmLabelPreview(*module.dm, {}));
     const ReportLayout layout = ReportLayout::defaultFor(QStringLiteral("会员信息"), QStringLiteral("会员信息"),
