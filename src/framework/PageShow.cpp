@@ -560,7 +560,8 @@ QStringList TPageShow::countAndSums(const QStringList &items)
     }
     for (int i = 0; i < items.size(); ++i) {
         if (m_empty) {
-            out << QStringLiteral("0");
+            // Money reads as money in the status bar, rows or none.
+            out << (isMoneyItem(items[i]) ? QStringLiteral("0.00") : QStringLiteral("0"));
             continue;
         }
         const QVariant v = q.isValid() ? q.value(3 + i) : QVariant();

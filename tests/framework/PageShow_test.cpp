@@ -185,8 +185,8 @@ TEST_P(PageShowDb, SumsByItemKind)
     p.setStatement(QStringLiteral("select * from 商品档案"));
     p.reset();
     const QString items = QStringLiteral("库存数量*进货价|进货总额|进货数量|库存数量");
-    // no rows: every sum "0"
-    EXPECT_EQ(p.countAndSums(items), (QStringList{"0", "0", "0", "0"}));
+    // no rows: zero, money as money
+    EXPECT_EQ(p.countAndSums(items), (QStringList{"0.00", "0.00", "0", "0"}));
     EXPECT_TRUE(p.isEmpty());
     EXPECT_FALSE(p.canFirst() || p.canLast() || p.canNext() || p.canPrior());
     p.firstPage();   // no rows, but the columns

@@ -21,6 +21,10 @@
 #include "framework/report/TfrmReportDesign.h"
 #include "framework/report/TfrmReportPreview.h"
 #include "members/TfrmMemInfo.h"
+#include "stock/TfrmInfoSel.h"
+#include "stock/TfrmLabelDesign.h"
+#include "stock/TfrmLabelPreview.h"
+#include "stock/TfrmSpInfo.h"
 #include "members/TfrmMemList.h"
 #include "members/TfrmMemSn.h"
 #include "members/TfrmShopList.h"
@@ -128,6 +132,10 @@ TEST(InnerDialogs, FitSpeakChineseAndOwnTheirAltKeys)
     dialogs.emplace_back(new TfrmUserSn(*module.dm));
     dialogs.emplace_back(new TfrmDatabaseTool(module.dm->folder().root()));
     dialogs.emplace_back(new TfrmPrinterList({QStringLiteral("前台打印机")}));
+    dialogs.emplace_back(new TfrmSpInfo(*module.dm));
+    dialogs.emplace_back(new TfrmInfoSel(*module.dm, GoodsQuery(), TfrmInfoSel::Selection::Multiple));
+    dialogs.emplace_back(new TfrmLabelDesign(*module.dm));
+    dialogs.emplace_back(new TfrmLabelPreview(*module.dm, {}));
     const ReportLayout layout = ReportLayout::defaultFor(QStringLiteral("会员信息"), QStringLiteral("会员信息"),
                                                         QStringLiteral("会员档案"), {QStringLiteral("编号"), QStringLiteral("卡内金额")});
     dialogs.emplace_back(new TfrmReportDesign(layout));

@@ -133,6 +133,8 @@ inline QStringList englishWords(const QString &text)
         QStringLiteral("SQLite"), QStringLiteral("PostgreSQL"), QStringLiteral("Ctrl"), QStringLiteral("Alt"),
         QStringLiteral("Shift"), QStringLiteral("Del"), QStringLiteral("Esc"), QStringLiteral("Enter"), QStringLiteral("Tab"),
         QStringLiteral("Space"), QStringLiteral("PgUp"), QStringLiteral("PgDown"),
+        // barcode standards go by these names in Chinese too
+        QStringLiteral("Code"), QStringLiteral("EAN"), QStringLiteral("UPC"), QStringLiteral("QR"),
         // placeholders of the printed layouts, typed as they are
         QStringLiteral("DATE"), QStringLiteral("PAGE"), QStringLiteral("PAGES")};
     QString t = text;
