@@ -147,26 +147,33 @@ double threadSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Times `work` (thread CPU time) as the benchmark and `bare` in turn with it; counters: rows
-// found, the bare query's time and work/bare.
+// Times `work` (thread CPU time) as the benchmark, then `bare` as often (within about half a
+// second) in the same run; counters: rows found, the bare query's time and work/bare. The two
+// run in separate stretches: a scan between two look-ups would evict the look-up's pages.
 void timedAgainst(benchmark::State &state, const Work &work, const Work &bare)
 {
-    double workSec = 0, bareSec = 0;
+    double workSec = 0;
     int64_t rows = 0, i = 0;
     for (auto _ : state) {
         const double t0 = threadSeconds();
         rows += work(int(i));
-        const double t1 = threadSeconds();
-        benchmark::DoNotOptimize(bare(int(i)));
-        const double t2 = threadSeconds();
-        workSec += t1 - t0;
-        bareSec += t2 - t1;
-        state.SetIterationTime(t1 - t0);
+        const double w = threadSeconds() - t0;
+        workSec += w;
+        state.SetIterationTime(w);
         ++i;
     }
+    double bareSec = 0;
+    int64_t n = 0;
+    while (n < i && bareSec < 0.5) {
+        const double t0 = threadSeconds();
+        benchmark::DoNotOptimize(bare(int(n)));
+        bareSec += threadSeconds() - t0;
+        ++n;
+    }
+    const double bareEach = n ? bareSec / double(n) : 0;
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
-    state.counters["bare_us"] = i ? bareSec / double(i) * 1e6 : 0;
-    state.counters["ratio"] = bareSec > 0 ? workSec / bareSec : 0;
+    state.counters["bare_us"] = bareEach * 1e6;
+    state.counters["ratio"] = bareEach > 0 && i ? workSec / double(i) / bareEach : 0;
 }
 
 const GoodsFilter kAllItems;
@@ -214,7 +221,8 @@ void BM_Contains(benchmark::State &state, Kind kind, QString column, QStringList
         });
 }
 
-// The whole lookup (all five items) for short terms, against the plain LIKE scan of name and pinyin.
+// The whole lookup (all five items) for short terms, against the same five terms written as
+// plain LIKE (what the lookup would be without the index machinery).
 void BM_ShortTerm(benchmark::State &state, Kind kind, QStringList terms)
 {
     Database &db = goodsDb(kind);
@@ -226,8 +234,10 @@ void BM_ShortTerm(benchmark::State &state, Kind kind, QStringList terms)
             return readAll(db, q.sql(), q.binds());
         },
         [&](int i) {
-            const QString p = QLatin1Char('%') + terms.at(i % terms.size()) + QLatin1Char('%');
-            return readAll(db, QStringLiteral("SELECT * FROM 商品档案 WHERE 名称 %1 ? OR 拼音简码 %1 ?").arg(like), {p, p});
+            const QString t = terms.at(i % terms.size());
+            const QString p = QLatin1Char('%') + t + QLatin1Char('%');
+            return readAll(db, QStringLiteral("SELECT * FROM 商品档案 WHERE 编号=? OR 条形码=? OR 辅助条码=? OR 名称 %1 ? OR 拼音简码 %1 ?").arg(like),
+                           {t, t, t, p, p});
         });
 }
 
@@ -239,7 +249,7 @@ void BM_PickFirstBlock(benchmark::State &state, Kind kind, QString text)
     timedAgainst(
         state,
         [&](int) {
-            const GoodsPickQuery q(db, FindGoodsSql(db, kAllItems, text));
+            const GoodsPickQuery q(db, FindGoodsSql(db, kAllItems, text, 2000));   // as the pick list types
             return int(q.firstPage(200).rows.size());
         },
         [&](int) { return readAll(db, QStringLiteral("SELECT * FROM 商品档案 ORDER BY 编号 LIMIT 200"), {}); });
