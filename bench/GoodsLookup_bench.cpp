@@ -27,6 +27,7 @@ using namespace vt;
 namespace {
 
 constexpr int kGoods = 200000;
+bool g_wallClock = false;   // see seconds()
 const char *const kFile = "/tmp/vt-bench-goods.db";
 
 const char *const kBrands[] = {"康师傅", "统一", "娃哈哈", "农夫山泉", "蒙牛", "伊利", "光明", "旺旺", "达利园", "好丽友",
@@ -88,6 +89,7 @@ enum class Kind { Sqlite, Pg };
 
 Database &goodsDb(Kind kind)
 {
+    g_wallClock = kind == Kind::Pg;
     static Database *lite = nullptr;
     static std::unique_ptr<bench::BenchPg> *pg = new std::unique_ptr<bench::BenchPg>;
     if (kind == Kind::Sqlite) {
@@ -139,38 +141,52 @@ int readAll(const Database &db, const QString &sql, const QVariantList &binds)
 
 using Work = std::function<int(int i)>;
 
-// CPU time of this thread: on a shared machine wall time mostly measures the neighbours.
-double threadSeconds()
+// SQLite works in this thread: its CPU time, as on a shared machine wall time mostly
+// measures the neighbours. PostgreSQL works in the server: wall time.
+double seconds()
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(g_wallClock ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Times `work` (thread CPU time) as the benchmark, then `bare` as often (within about half a
-// second) in the same run; counters: rows found, the bare query's time and work/bare. The two
-// run in separate stretches: a scan between two look-ups would evict the look-up's pages.
+// Times `work` (thread CPU time) as the benchmark and `bare` for about as long in the same
+// run; counters: rows found, the bare query's time and work/bare. They take turns in
+// stretches of some 50 ms, so both meet the same load on a shared machine, while a scan
+// does not evict a look-up's pages before every single look-up.
 void timedAgainst(benchmark::State &state, const Work &work, const Work &bare)
 {
-    double workSec = 0;
-    int64_t rows = 0, i = 0;
+    constexpr double kStretch = 0.05;
+    double workSec = 0, bareSec = 0, stretch = 0;
+    int64_t rows = 0, i = 0, n = 0;
+    auto runBare = [&](double atLeast) {
+        double spent = 0;
+        do {
+            const double t0 = seconds();
+            benchmark::DoNotOptimize(bare(int(n)));
+            spent += seconds() - t0;
+            ++n;
+        } while (spent < atLeast);
+        bareSec += spent;
+    };
     for (auto _ : state) {
-        const double t0 = threadSeconds();
+        const double t0 = seconds();
         rows += work(int(i));
-        const double w = threadSeconds() - t0;
+        const double w = seconds() - t0;
         workSec += w;
+        stretch += w;
         state.SetIterationTime(w);
         ++i;
+        if (stretch >= kStretch) {
+            state.PauseTiming();
+            runBare(stretch);
+            stretch = 0;
+            state.ResumeTiming();
+        }
     }
-    double bareSec = 0;
-    int64_t n = 0;
-    while (n < i && bareSec < 0.5) {
-        const double t0 = threadSeconds();
-        benchmark::DoNotOptimize(bare(int(n)));
-        bareSec += threadSeconds() - t0;
-        ++n;
-    }
-    const double bareEach = n ? bareSec / double(n) : 0;
+    if (n == 0 || stretch > 0)
+        runBare(stretch);
+    const double bareEach = bareSec / double(n);
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
     state.counters["bare_us"] = bareEach * 1e6;
     state.counters["ratio"] = bareEach > 0 && i ? workSec / double(i) / bareEach : 0;
