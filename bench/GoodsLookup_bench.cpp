@@ -27,6 +27,7 @@ using namespace vt;
 namespace {
 
 constexpr int kGoods = 200000;
+bool g_wallClock = false;   // see seconds()
 const char *const kFile = "/tmp/vt-bench-goods.db";
 
 const char *const kBrands[] = {"康师傅", "统一", "娃哈哈", "农夫山泉", "蒙牛", "伊利", "光明", "旺旺", "达利园", "好丽友",
@@ -88,6 +89,7 @@ enum class Kind { Sqlite, Pg };
 
 Database &goodsDb(Kind kind)
 {
+    g_wallClock = kind == Kind::Pg;
     static Database *lite = nullptr;
     static std::unique_ptr<bench::BenchPg> *pg = new std::unique_ptr<bench::BenchPg>;
     if (kind == Kind::Sqlite) {
@@ -139,34 +141,55 @@ int readAll(const Database &db, const QString &sql, const QVariantList &binds)
 
 using Work = std::function<int(int i)>;
 
-// CPU time of this thread: on a shared machine wall time mostly measures the neighbours.
-double threadSeconds()
+// SQLite works in this thread: its CPU time, as on a shared machine wall time mostly
+// measures the neighbours. PostgreSQL works in the server: wall time.
+double seconds()
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(g_wallClock ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Times `work` (thread CPU time) as the benchmark and `bare` in turn with it; counters: rows
-// found, the bare query's time and work/bare.
+// Times `work` (thread CPU time) as the benchmark and `bare` for about as long in the same
+// run; counters: rows found, the bare query's time and work/bare. They take turns in
+// stretches of some 50 ms, so both meet the same load on a shared machine, while a scan
+// does not evict a look-up's pages before every single look-up.
 void timedAgainst(benchmark::State &state, const Work &work, const Work &bare)
 {
-    double workSec = 0, bareSec = 0;
-    int64_t rows = 0, i = 0;
+    constexpr double kStretch = 0.05;
+    double workSec = 0, bareSec = 0, stretch = 0;
+    int64_t rows = 0, i = 0, n = 0;
+    auto runBare = [&](double atLeast) {
+        double spent = 0;
+        do {
+            const double t0 = seconds();
+            benchmark::DoNotOptimize(bare(int(n)));
+            spent += seconds() - t0;
+            ++n;
+        } while (spent < atLeast);
+        bareSec += spent;
+    };
     for (auto _ : state) {
-        const double t0 = threadSeconds();
+        const double t0 = seconds();
         rows += work(int(i));
-        const double t1 = threadSeconds();
-        benchmark::DoNotOptimize(bare(int(i)));
-        const double t2 = threadSeconds();
-        workSec += t1 - t0;
-        bareSec += t2 - t1;
-        state.SetIterationTime(t1 - t0);
+        const double w = seconds() - t0;
+        workSec += w;
+        stretch += w;
+        state.SetIterationTime(w);
         ++i;
+        if (stretch >= kStretch) {
+            state.PauseTiming();
+            runBare(stretch);
+            stretch = 0;
+            state.ResumeTiming();
+        }
     }
+    if (n == 0 || stretch > 0)
+        runBare(stretch);
+    const double bareEach = bareSec / double(n);
     state.counters["rows"] = benchmark::Counter(double(rows), benchmark::Counter::kAvgIterations);
-    state.counters["bare_us"] = i ? bareSec / double(i) * 1e6 : 0;
-    state.counters["ratio"] = bareSec > 0 ? workSec / bareSec : 0;
+    state.counters["bare_us"] = bareEach * 1e6;
+    state.counters["ratio"] = bareEach > 0 && i ? workSec / double(i) / bareEach : 0;
 }
 
 const GoodsFilter kAllItems;
@@ -214,7 +237,8 @@ void BM_Contains(benchmark::State &state, Kind kind, QString column, QStringList
         });
 }
 
-// The whole lookup (all five items) for short terms, against the plain LIKE scan of name and pinyin.
+// The whole lookup (all five items) for short terms, against the same five terms written as
+// plain LIKE (what the lookup would be without the index machinery).
 void BM_ShortTerm(benchmark::State &state, Kind kind, QStringList terms)
 {
     Database &db = goodsDb(kind);
@@ -226,8 +250,10 @@ void BM_ShortTerm(benchmark::State &state, Kind kind, QStringList terms)
             return readAll(db, q.sql(), q.binds());
         },
         [&](int i) {
-            const QString p = QLatin1Char('%') + terms.at(i % terms.size()) + QLatin1Char('%');
-            return readAll(db, QStringLiteral("SELECT * FROM 商品档案 WHERE 名称 %1 ? OR 拼音简码 %1 ?").arg(like), {p, p});
+            const QString t = terms.at(i % terms.size());
+            const QString p = QLatin1Char('%') + t + QLatin1Char('%');
+            return readAll(db, QStringLiteral("SELECT * FROM 商品档案 WHERE 编号=? OR 条形码=? OR 辅助条码=? OR 名称 %1 ? OR 拼音简码 %1 ?").arg(like),
+                           {t, t, t, p, p});
         });
 }
 
@@ -239,7 +265,7 @@ void BM_PickFirstBlock(benchmark::State &state, Kind kind, QString text)
     timedAgainst(
         state,
         [&](int) {
-            const GoodsPickQuery q(db, FindGoodsSql(db, kAllItems, text));
+            const GoodsPickQuery q(db, FindGoodsSql(db, kAllItems, text, 2000));   // as the pick list types
             return int(q.firstPage(200).rows.size());
         },
         [&](int) { return readAll(db, QStringLiteral("SELECT * FROM 商品档案 ORDER BY 编号 LIMIT 200"), {}); });

@@ -203,7 +203,10 @@ void drop(Database &db, const TextIndex &ix)
     remember(db, ix, false);
 }
 
-SqlCondition candidates(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns)
+namespace {
+
+// "SELECT rowid FROM <fts> WHERE … MATCH ?" with its bound phrase; empty when no index serves.
+SqlCondition matchingRowids(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns)
 {
     if (!db.dialect().isSqlite() || charCount(term) < kMinIndexedChars || !indexed(db, ix))
         return {};
@@ -217,14 +220,32 @@ SqlCondition candidates(const Database &db, const TextIndex &ix, const QString &
     const QString fts = Dialect::ident(ix.ftsTable());
     SqlCondition c;
     if (columns.size() == 1) {
-        c.sql = QStringLiteral("ID IN (SELECT rowid FROM %1 WHERE %2 MATCH ?)").arg(fts, Dialect::ident(columns.first()));
+        c.sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 MATCH ?").arg(fts, Dialect::ident(columns.first()));
     } else {
         if (!columns.isEmpty() && columns.size() < ix.columns.size())
             phrase = QStringLiteral("{%1} : %2").arg(columns.join(QLatin1Char(' ')), phrase);
-        c.sql = QStringLiteral("ID IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(fts);
+        c.sql = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(fts);
     }
     c.binds << phrase;
     return c;
+}
+
+} // namespace
+
+SqlCondition candidates(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns)
+{
+    SqlCondition c = matchingRowids(db, ix, term, columns);
+    if (!c.sql.isEmpty())
+        c.sql = QStringLiteral("ID IN (%1)").arg(c.sql);
+    return c;
+}
+
+int countCandidates(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns, int cap)
+{
+    const SqlCondition c = matchingRowids(db, ix, term, columns);
+    if (c.sql.isEmpty())
+        return -1;
+    return db.scalar(QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(c.sql).arg(cap + 1), c.binds).toInt();
 }
 
 SqlCondition containsCheck(const Database &db, const QString &column, const QString &term, bool byScan)

@@ -45,6 +45,11 @@ void drop(Database &db, const TextIndex &ix);
 // serves the term (too short, no index, or PostgreSQL, whose planner uses its index itself).
 SqlCondition candidates(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns = {});
 
+// How many rows candidates() would name, counting no further than cap + 1; -1 when no
+// index serves the term. Lets a caller that wants the first rows in some order prefer an
+// ordered walk (which meets common matches early) to fetching and sorting every candidate.
+int countCandidates(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns, int cap);
+
 // The exact test: `column` contains `term` literally (%, _ and \ are plain characters), Latin
 // letters in any case, NULL never matching. `term` is used as given. byScan: the form a walk
 // over the rows evaluates fastest; otherwise the form for the few rows an index names (on

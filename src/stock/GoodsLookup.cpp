@@ -59,7 +59,7 @@ QString GoodsQuery::sql() const
     return w.trimmed().isEmpty() ? base : base + QStringLiteral(" WHERE ") + w;
 }
 
-GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QString &text)
+GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QString &text, int candidateCap)
 {
     const QString t = text.trimmed();
     const TextIndex &ix = goodsTextIndex();
@@ -79,7 +79,9 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
     for (const QString &c : order)
         if (c == QStringLiteral("名称") || c == QStringLiteral("拼音简码"))
             containing << c;
-    const SqlCondition index = containing.isEmpty() ? SqlCondition() : textsearch::candidates(db, ix, t, containing);
+    SqlCondition index = containing.isEmpty() ? SqlCondition() : textsearch::candidates(db, ix, t, containing);
+    if (!index.sql.isEmpty() && candidateCap > 0 && textsearch::countCandidates(db, ix, t, containing, candidateCap) > candidateCap)
+        index = {};
 
     GoodsQuery q;
     QStringList terms;
@@ -117,9 +119,9 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
     return q;
 }
 
-GoodsQuery FindGoodsSql(const TDM &dm, const QString &text)
+GoodsQuery FindGoodsSql(const TDM &dm, const QString &text, int candidateCap)
 {
-    return FindGoodsSql(dm.db(), GoodsFilter::fromParameters(dm.params), text);
+    return FindGoodsSql(dm.db(), GoodsFilter::fromParameters(dm.params), text, candidateCap);
 }
 
 QStringList goodsNumbers(const Database &db, const GoodsQuery &query, int limit)

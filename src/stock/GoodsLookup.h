@@ -37,7 +37,7 @@ public:
     QString sql() const;
 
 private:
-    friend GoodsQuery FindGoodsSql(const Database &, const GoodsFilter &, const QString &);
+    friend GoodsQuery FindGoodsSql(const Database &, const GoodsFilter &, const QString &, int);
     QString m_head;                     // up to where an appended condition goes
     QVariantList m_headBinds;
     QString m_tail;                     // what callers appended
@@ -51,9 +51,11 @@ private:
 // the trimmed text; contains terms match it anywhere, % _ \ and quotes as plain characters,
 // Latin letters in any case, through the trigram index for three characters or more where
 // the database has one (name and pinyin then share one look-up in the index).
-GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QString &text);
+// For a list that shows only its first rows in 编号 order, candidateCap > 0 gives up the index
+// for a term it names more than that many rows of: the ordered walk meets them early.
+GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QString &text, int candidateCap = 0);
 // With this workstation's filter.
-GoodsQuery FindGoodsSql(const TDM &dm, const QString &text);
+GoodsQuery FindGoodsSql(const TDM &dm, const QString &text, int candidateCap = 0);
 
 // The 编号 of the first `limit` matching rows in 编号 order (enough to tell none, one and
 // several apart). Throws DbError.

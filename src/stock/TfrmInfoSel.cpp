@@ -24,6 +24,9 @@ using namespace vt;
 namespace {
 
 constexpr int kBlockRows = 200;
+// A typed term the index names more rows for than this is found by walking the list in
+// order instead: the first block fills long before the walk ends.
+constexpr int kIndexCandidates = 2000;
 
 ColType goodsColumnType(const QString &column)
 {
@@ -221,7 +224,7 @@ TfrmInfoSel::TfrmInfoSel(TDM &dm, const GoodsQuery &condition, Selection selecti
     resize(900, 460);
 
     connect(d->search, &QLineEdit::textChanged, this,
-            [this](const QString &text) { open(FindGoodsSql(d->dm, text)); });
+            [this](const QString &text) { open(FindGoodsSql(d->dm, text, kIndexCandidates)); });
     connect(d->grid, &QTableView::doubleClicked, this, [this] { choose(); });
     connect(d->choose, &QPushButton::clicked, this, [this] { choose(); });
     connect(d->cancel, &QPushButton::clicked, this, &QDialog::reject);

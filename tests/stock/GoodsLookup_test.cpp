@@ -173,6 +173,12 @@ TEST_P(GoodsLookupDb, PickListBlocksCoverTheResultOnce)
     EXPECT_EQ(blocks, 5);
     EXPECT_EQ(got, expected);
     EXPECT_EQ(GoodsPickQuery::shownColumns().size(), 32);
+    // More candidates than a list wants to sort: the ordered walk instead, the same rows.
+    const GoodsQuery walk = FindGoodsSql(db(), GoodsFilter(), QStringLiteral("批量商"), 10);
+    EXPECT_FALSE(walk.where().contains(QStringLiteral("MATCH")));
+    EXPECT_EQ(GoodsPickQuery(db(), walk).allNumbers(), expected);
+    if (db().dialect().isSqlite())
+        EXPECT_TRUE(FindGoodsSql(db(), GoodsFilter(), QStringLiteral("批量商"), 30).where().contains(QStringLiteral("MATCH")));
     EXPECT_EQ(GoodsPickQuery(db(), {}).firstPage(100).rows.size(), 11 + 23);
 }
 
