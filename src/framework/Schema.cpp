@@ -185,10 +185,10 @@ QList<IndexDef> buildIndexes()
         ix("操作权限", {"类型名称"}),
         ix("操作日志", {"操作时间"}),
         ix("会员档案", {"编号"}), ix("会员档案", {"卡号"}), ix("会员档案", {"姓名"}),
-        ix("会员档案", {"类型", "级别"}), ix("会员档案", {"登记日期"}),
+        ix("会员档案", {"类型", "级别"}), ix("会员档案", {"登记日期"}), ix("会员档案", {"状态", "到期日期"}),
         ix("会员充值", {"会员编号"}), ix("会员充值", {"充值日期"}),
         ix("会员充次", {"会员编号"}), ix("会员充次", {"充次日期"}),
-        ix("会员包月", {"会员编号"}), ix("会员包月", {"登记日期"}),
+        ix("会员包月", {"会员编号"}), ix("会员包月", {"登记日期"}), ix("会员包月", {"是否结束", "结束日期"}),
         ix("会员积分送礼信息", {"操作日期"}),
         ix("会员办卡押金处理", {"处理日期"}),
         ix("会员注销信息", {"注销日期"}),
@@ -241,6 +241,14 @@ const TableDef *table(const QString &name)
 const QList<IndexDef> &indexes()
 {
     static const QList<IndexDef> i = buildIndexes();
+    return i;
+}
+
+const QList<TextIndex> &textIndexes()
+{
+    static const QList<TextIndex> i{
+        {QStringLiteral("会员档案"), {QStringLiteral("编号"), QStringLiteral("卡号"), QStringLiteral("姓名")}},
+    };
     return i;
 }
 
@@ -368,6 +376,8 @@ void ensure(Database &db)
         db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                    .arg(Dialect::ident(indexName(ix)), Dialect::ident(ix.table), cols.join(QLatin1Char(','))));
     }
+    for (const auto &ix : textIndexes())
+        textsearch::ensure(db, ix);
     seed(db);
     db.run(QStringLiteral("UPDATE vt_schema SET version=?"), {kCurrentVersion});
     tx.commit();

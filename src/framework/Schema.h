@@ -1,5 +1,6 @@
 #pragma once
 #include "Database.h"
+#include "TextSearch.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,8 @@ constexpr int kCurrentVersion = 1;
 const QList<TableDef> &tables();
 const TableDef *table(const QString &name);
 const QList<IndexDef> &indexes();
+// Substring (trigram) indexes for the pick lists' "contains" filters.
+const QList<TextIndex> &textIndexes();
 // The 58 right columns of 操作权限 in window order.
 const QStringList &rightColumns();
 
