@@ -1,5 +1,7 @@
 #include "Schema.h"
+#include "RecordNumber.h"
 #include <QDate>
+#include <QSqlQuery>
 
 namespace vt {
 
@@ -270,6 +272,11 @@ QString columnSql(const Dialect &d, ColType t)
     return QStringLiteral("TEXT");
 }
 
+bool isNumberedColumn(const ColumnDef &c)
+{
+    return c.type == ColType::Text && (c.name == QStringLiteral("编号") || c.name == QStringLiteral("单号"));
+}
+
 QString createTableSql(const Dialect &d, const TableDef &t)
 {
     QStringList cols;
@@ -277,8 +284,7 @@ QString createTableSql(const Dialect &d, const TableDef &t)
         QString col = Dialect::ident(c.name) + QLatin1Char(' ') + columnSql(d, c.type);
         // Record numbers are compared in byte order (as SQLite does) so their plain
         // index serves the numbering look-up whatever the server's locale.
-        if (d.isPostgres() && c.type == ColType::Text &&
-            (c.name == QStringLiteral("编号") || c.name == QStringLiteral("单号")))
+        if (d.isPostgres() && isNumberedColumn(c))
             col += QStringLiteral(" COLLATE \"C\"");
         cols << col;
     }
@@ -298,6 +304,18 @@ bool rowExists(Database &db, const QString &sql, const QVariantList &binds = {})
 {
     return db.scalar(sql, binds).isValid();
 }
+
+QStringList existingIndexes(const Database &db)
+{
+    QStringList out;
+    QSqlQuery q = db.run(db.dialect().isSqlite()
+                             ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'")
+                             : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname=current_schema()"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
 
 } // namespace
 
@@ -369,12 +387,29 @@ void ensure(Database &db)
                 db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(Dialect::ident(t.name), Dialect::ident(c.name), columnSql(d, c.type)));
         }
     }
+    // Only missing indexes are created: on PostgreSQL even CREATE INDEX IF NOT EXISTS locks
+    // its table against writes, and a till starting while another posts would otherwise
+    // queue behind it (or deadlock with it).
+    const QStringList haveIndexes = existingIndexes(db);
     for (const auto &ix : indexes()) {
+        if (haveIndexes.contains(indexName(ix), Qt::CaseInsensitive))
+            continue;
         QStringList cols;
         for (const QString &c : ix.columns)
             cols << Dialect::ident(c);
         db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                    .arg(Dialect::ident(indexName(ix)), Dialect::ident(ix.table), cols.join(QLatin1Char(','))));
+    }
+    // A numbered column made in the server's locale (before numbered columns got byte
+    // order) gets an index in byte order, so numbering reads one entry instead of sorting.
+    if (d.isPostgres()) {
+        for (const auto &t : tables())
+            for (const auto &c : t.columns)
+                if (isNumberedColumn(c) && !haveIndexes.contains(QStringLiteral("ix_%1_%2_c").arg(t.name, c.name)) &&
+                    !PgColumnSortsInByteOrder(db, t.name, c.name))
+                    db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE \"C\")")
+                               .arg(Dialect::ident(QStringLiteral("ix_%1_%2_c").arg(t.name, c.name)), Dialect::ident(t.name),
+                                    Dialect::ident(c.name)));
     }
     for (const auto &ix : textIndexes())
         textsearch::ensure(db, ix);

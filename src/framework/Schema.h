@@ -45,6 +45,8 @@ inline const QString kAdminName = QStringLiteral("系统管理员");
 inline const QString kAdminRightsType = QStringLiteral("系统管理员");
 
 QString columnSql(const Dialect &d, ColType t);
+// Record-number columns: text columns named 编号 or 单号.
+bool isNumberedColumn(const ColumnDef &c);
 QString createTableSql(const Dialect &d, const TableDef &t);
 
 // Creates every missing table, index and seed row, or upgrades an older database in

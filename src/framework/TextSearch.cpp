@@ -132,26 +132,36 @@ QString pgTrgmSchema(Database &db)
     return db.scalar(find).toString();
 }
 
-void pgEnsure(Database &db, const TextIndex &ix)
+bool pgIndexExists(const Database &db, const QString &name)
 {
-    const QString ext = pgTrgmSchema(db);
-    if (ext.isEmpty())
-        return;
-    for (const QString &c : ix.columns)
-        db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 %4.gin_trgm_ops)")
-                   .arg(Dialect::ident(pgIndexName(ix, c)), Dialect::ident(ix.table), Dialect::ident(c),
-                        Dialect::ident(ext)));
+    return db.scalar(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname=current_schema() AND indexname=?"), {name})
+        .isValid();
 }
 
 bool pgIndexed(const Database &db, const TextIndex &ix)
 {
-    for (const QString &c : ix.columns) {
-        if (!db.scalar(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname=current_schema() AND indexname=?"),
-                       {pgIndexName(ix, c)}).isValid())
+    for (const QString &c : ix.columns)
+        if (!pgIndexExists(db, pgIndexName(ix, c)))
             return false;
-    }
     return !ix.columns.isEmpty();
 }
+
+void pgEnsure(Database &db, const TextIndex &ix)
+{
+    // Present already: nothing to lock (even CREATE INDEX IF NOT EXISTS locks the table
+    // against writes, which a till starting beside a posting one must not do).
+    if (pgIndexed(db, ix))
+        return;
+    const QString ext = pgTrgmSchema(db);
+    if (ext.isEmpty())
+        return;
+    for (const QString &c : ix.columns)
+        if (!pgIndexExists(db, pgIndexName(ix, c)))
+            db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 %4.gin_trgm_ops)")
+                   .arg(Dialect::ident(pgIndexName(ix, c)), Dialect::ident(ix.table), Dialect::ident(c),
+                        Dialect::ident(ext)));
+}
+
 
 } // namespace
 
