@@ -1,4 +1,5 @@
 #include "ExcelImport.h"
+#include "QueryStatistics.h"
 #include "ExcelReader.h"
 #include "Money.h"
 #include "RecordNumber.h"
@@ -489,6 +490,8 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
         result.message = importmsg::kRowFailed.arg(sheetRow).arg(e.message());
         return result;
     }
+    if (result.inserted + result.updated > 0)
+        statistics::refreshAfterBulk(db, {table});
     if (progress)
         progress(result.rows, total);
     result.ok = true;
