@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <freexl.h>
 #include <minizip/unzip.h>
 
@@ -256,6 +257,217 @@ QMap<QString, QPair<QString, QString>> readRels(Zip &zip, const QString &relsPar
     return out;
 }
 
+// ---- worksheet data, scanned directly
+//
+// Sheet data is a long run of a few elements (row, c, v, is/t); a general XML reader spends
+// most of an import's time on it. This scanner reads the bytes as they come out of the zip
+// and knows just those elements: names may carry a namespace prefix, attributes either
+// quote, text the five named entities and character references; comments, processing
+// instructions and CDATA are understood too. Anything else is passed over.
+class SheetScanner {
+public:
+    struct Tag {
+        enum Kind { Open, Close, Empty } kind = Open;
+        QByteArrayView name;   // without prefix
+        QByteArrayView attrs;  // raw attribute text
+    };
+    enum class Step { Tag, End, Error };
+
+    void setSource(std::function<int(char *, int)> read) { m_read = std::move(read); }
+
+    // The next tag; text before it goes to *text when text is not null.
+    Step next(Tag &tag, QByteArray *text)
+    {
+        for (;;) {
+            const qsizetype lt = m_buf.indexOf('<', m_pos);
+            if (lt < 0) {
+                if (text)
+                    text->append(m_buf.constData() + m_pos, m_buf.size() - m_pos);
+                m_pos = m_buf.size();
+                if (!fill())
+                    return m_eof && !m_failed ? Step::End : Step::Error;
+                continue;
+            }
+            if (text && lt > m_pos)
+                text->append(m_buf.constData() + m_pos, lt - m_pos);
+            m_pos = lt;
+            const qsizetype end = tagEnd(lt);
+            if (end < 0) {
+                if (!fill())
+                    return Step::Error;   // a tag cut off
+                continue;
+            }
+            const QByteArrayView t(m_buf.constData() + lt + 1, end - lt - 1);   // between < and >
+            m_pos = end + 1;
+            if (t.startsWith("![CDATA[")) {
+                if (text)
+                    appendRaw(text, t.sliced(8, t.size() - 10));
+                continue;
+            }
+            if (t.startsWith('!') || t.startsWith('?'))
+                continue;   // comment, declaration, processing instruction
+            tag.kind = Tag::Open;
+            QByteArrayView body = t;
+            if (body.startsWith('/')) {
+                tag.kind = Tag::Close;
+                body = body.sliced(1);
+            } else if (body.endsWith('/')) {
+                tag.kind = Tag::Empty;
+                body.chop(1);
+            }
+            qsizetype n = 0;
+            while (n < body.size() && !isSpace(body.at(n)))
+                ++n;
+            QByteArrayView name = body.first(n);
+            const qsizetype colon = name.lastIndexOf(':');
+            tag.name = colon >= 0 ? name.sliced(colon + 1) : name;
+            tag.attrs = body.sliced(n);
+            return Step::Tag;
+        }
+    }
+
+    // The value of an attribute (local name, any prefix), entities decoded.
+    static QByteArray attribute(QByteArrayView attrs, QByteArrayView name)
+    {
+        qsizetype i = 0;
+        const qsizetype n = attrs.size();
+        while (i < n) {
+            while (i < n && isSpace(attrs.at(i)))
+                ++i;
+            const qsizetype start = i;
+            while (i < n && attrs.at(i) != '=' && !isSpace(attrs.at(i)))
+                ++i;
+            QByteArrayView key = attrs.sliced(start, i - start);
+            while (i < n && (isSpace(attrs.at(i)) || attrs.at(i) == '='))
+                ++i;
+            if (i >= n)
+                break;
+            const char quote = attrs.at(i);
+            if (quote != '"' && quote != '\'')
+                break;
+            const qsizetype close = attrs.indexOf(quote, i + 1);
+            if (close < 0)
+                break;
+            const qsizetype colon = key.lastIndexOf(':');
+            if (colon >= 0 && !key.startsWith("xmlns"))
+                key = key.sliced(colon + 1);
+            if (key == name) {
+                QByteArray out;
+                appendRaw(&out, attrs.sliced(i + 1, close - i - 1));
+                return decode(out);
+            }
+            i = close + 1;
+        }
+        return {};
+    }
+
+    // The five named entities and numeric character references.
+    static QByteArray decode(const QByteArray &raw)
+    {
+        if (!raw.contains('&'))
+            return raw;
+        QByteArray out;
+        out.reserve(raw.size());
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const char c = raw.at(i);
+            if (c != '&') {
+                out += c;
+                continue;
+            }
+            const qsizetype semi = raw.indexOf(';', i);
+            if (semi < 0 || semi - i > 12) {
+                out += c;
+                continue;
+            }
+            const QByteArrayView ent(raw.constData() + i + 1, semi - i - 1);
+            if (ent == "amp") out += '&';
+            else if (ent == "lt") out += '<';
+            else if (ent == "gt") out += '>';
+            else if (ent == "quot") out += '"';
+            else if (ent == "apos") out += '\'';
+            else if (ent.startsWith('#')) {
+                bool ok = false;
+                const uint code = ent.size() > 1 && (ent.at(1) == 'x' || ent.at(1) == 'X')
+                    ? ent.sliced(2).toByteArray().toUInt(&ok, 16)
+                    : ent.sliced(1).toByteArray().toUInt(&ok, 10);
+                if (!ok || code > 0x10FFFF) {
+                    out.append(raw.constData() + i, semi - i + 1);
+                } else {
+                    const char32_t ch = code;
+                    out += QString::fromUcs4(&ch, 1).toUtf8();
+                }
+            } else {
+                out.append(raw.constData() + i, semi - i + 1);   // unknown: kept as written
+            }
+            i = semi;
+        }
+        return out;
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static void appendRaw(QByteArray *out, QByteArrayView v) { out->append(v.data(), v.size()); }
+
+    // Position of the '>' closing the tag at `lt`, -1 when it is not in the buffer yet.
+    qsizetype tagEnd(qsizetype lt) const
+    {
+        const QByteArrayView rest(m_buf.constData() + lt, m_buf.size() - lt);
+        if (rest.startsWith("<!--")) {
+            const qsizetype e = rest.indexOf("-->");
+            return e < 0 ? -1 : lt + e + 2;
+        }
+        if (rest.startsWith("<![CDATA[")) {
+            const qsizetype e = rest.indexOf("]]>");
+            return e < 0 ? -1 : lt + e + 2;
+        }
+        if (rest.size() < 9 && (QByteArrayView("<![CDATA[").startsWith(rest) || QByteArrayView("<!--").startsWith(rest)))
+            return -1;   // cannot tell yet
+        char quote = 0;
+        for (qsizetype i = lt + 1; i < m_buf.size(); ++i) {
+            const char c = m_buf.at(i);
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // Appends the next piece of the part, keeping what is not read yet.
+    bool fill()
+    {
+        if (m_eof)
+            return false;
+        m_buf.remove(0, m_pos);
+        m_pos = 0;
+        char chunk[65536];
+        const int n = m_read ? m_read(chunk, int(sizeof chunk)) : -1;
+        if (n < 0) {
+            m_failed = true;
+            m_eof = true;
+            return false;
+        }
+        if (n == 0) {
+            m_eof = true;
+            return false;
+        }
+        m_buf.append(chunk, n);
+        return true;
+    }
+
+    std::function<int(char *, int)> m_read;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    bool m_eof = false;
+    bool m_failed = false;
+};
+
 // ---- .xlsx
 
 class XlsxWorkbook : public ExcelWorkbook {
@@ -317,8 +529,10 @@ public:
         m_error.clear();
         m_rowHint = -1;
         m_lastRow = -1;
-        m_xml.clear();
+        m_scan = SheetScanner();
+        m_scan.setSource([this](char *buf, int size) { return m_zip.read(buf, size); });
         m_atEnd = false;
+        m_sawWorksheetEnd = false;
         if (index < 0 || index >= m_parts.size() || !m_zip.openEntry(m_parts.at(index)))
             return fail(error, QStringLiteral("sheet not found"));
         return true;
@@ -333,80 +547,77 @@ public:
         if (m_atEnd)
             return false;
         bool inRow = false;
+        SheetScanner::Tag tag;
+        QByteArray text;
         for (;;) {
-            const auto tok = m_xml.readNext();
-            if (tok == QXmlStreamReader::Invalid) {
-                if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
-                    char buf[65536];
-                    const int n = m_zip.read(buf, sizeof buf);
-                    if (n > 0) {
-                        m_xml.addData(QByteArray(buf, n));
-                        continue;
-                    }
-                    if (n < 0)
-                        m_error = QStringLiteral("damaged sheet data");
-                } else {
-                    m_error = m_xml.errorString();
+            const bool collect = m_inV || (m_inT && !m_inPh);
+            text.clear();
+            const auto step = m_scan.next(tag, collect ? &text : nullptr);
+            if (collect && !text.isEmpty())
+                (m_inV ? m_vBytes : m_tBytes) += text;
+            if (step != SheetScanner::Step::Tag) {
+                if (step == SheetScanner::Step::Error || !m_sawWorksheetEnd)
+                    m_error = QStringLiteral("damaged sheet data");
+                m_atEnd = true;
+                m_zip.closeEntry();
+                return false;
+            }
+            const QByteArrayView n = tag.name;
+            const bool open = tag.kind != SheetScanner::Tag::Close;
+            const bool close = tag.kind != SheetScanner::Tag::Open;
+            if (n == "worksheet") {
+                if (close) {
+                    m_sawWorksheetEnd = true;
+                    m_atEnd = true;
+                    m_zip.closeEntry();
+                    return false;
                 }
-                m_atEnd = true;
-                m_zip.closeEntry();
-                return false;
             }
-            if (tok == QXmlStreamReader::EndDocument) {
-                m_atEnd = true;
-                m_zip.closeEntry();
-                return false;
-            }
-            if (tok == QXmlStreamReader::StartElement) {
-                const auto n = m_xml.name();
-                if (n == QLatin1String("row")) {
+            if (open) {
+                if (n == "row") {
                     inRow = true;
-                    const auto r = m_xml.attributes().value(QLatin1String("r"));
+                    const QByteArray r = SheetScanner::attribute(tag.attrs, "r");
                     row.index = r.isEmpty() ? m_lastRow + 1 : r.toInt() - 1;
                     m_lastRow = row.index;
                     m_nextCol = 0;
-                } else if (n == QLatin1String("c") && inRow) {
-                    const auto a = m_xml.attributes();
-                    const auto ref = a.value(QLatin1String("r"));
-                    m_col = ref.isEmpty() ? m_nextCol : ExcelColumnIndex(ref.toString());
+                } else if (n == "c" && inRow) {
+                    const QByteArray ref = SheetScanner::attribute(tag.attrs, "r");
+                    m_col = ref.isEmpty() ? m_nextCol : ExcelColumnIndex(QString::fromLatin1(ref));
                     m_nextCol = m_col + 1;
-                    m_type = a.value(QLatin1String("t")).toString();
-                    m_style = a.value(QLatin1String("s")).toInt();
-                    m_v.clear();
-                    m_t.clear();
-                } else if (n == QLatin1String("v")) {
+                    m_type = QString::fromLatin1(SheetScanner::attribute(tag.attrs, "t"));
+                    m_style = SheetScanner::attribute(tag.attrs, "s").toInt();
+                    m_vBytes.clear();
+                    m_tBytes.clear();
+                } else if (n == "v") {
                     m_inV = true;
-                } else if (n == QLatin1String("t")) {
+                } else if (n == "t") {
                     m_inT = true;
-                } else if (n == QLatin1String("rPh")) {
+                } else if (n == "rPh") {
                     m_inPh = true;
-                } else if (n == QLatin1String("dimension")) {
-                    const QString ref = m_xml.attributes().value(QLatin1String("ref")).toString();
+                } else if (n == "dimension") {
+                    const QString ref = QString::fromLatin1(SheetScanner::attribute(tag.attrs, "ref"));
                     int last = -1;
                     ExcelColumnIndex(ref.section(QLatin1Char(':'), -1), &last);
                     m_rowHint = last >= 0 ? last + 1 : -1;
                 }
-            } else if (tok == QXmlStreamReader::Characters) {
-                if (m_inV)
-                    m_v += m_xml.text();
-                else if (m_inT && !m_inPh)
-                    m_t += m_xml.text();
-            } else if (tok == QXmlStreamReader::EndElement) {
-                const auto n = m_xml.name();
-                if (n == QLatin1String("v")) {
+            }
+            if (close) {
+                if (n == "v") {
                     m_inV = false;
-                } else if (n == QLatin1String("t")) {
+                } else if (n == "t") {
                     m_inT = false;
-                } else if (n == QLatin1String("rPh")) {
+                } else if (n == "rPh") {
                     m_inPh = false;
-                } else if (n == QLatin1String("c") && inRow) {
+                } else if (n == "c" && inRow) {
+                    m_v = QString::fromUtf8(SheetScanner::decode(m_vBytes));
+                    m_t = QString::fromUtf8(SheetScanner::decode(m_tBytes));
                     ExcelCell cell = makeCell();
                     if (cell.type != ExcelCell::Type::Empty && m_col >= 0 && m_col < 16384) {
                         while (row.cells.size() <= m_col)
                             row.cells.append(ExcelCell());
                         row.cells[m_col] = cell;
                     }
-                } else if (n == QLatin1String("row")) {
+                } else if (n == "row") {
                     inRow = false;
                     if (!row.cells.isEmpty())
                         return true;
@@ -556,8 +767,11 @@ private:
     QHash<int, bool> m_dateStyles;
     bool m_date1904 = false;
 
-    QXmlStreamReader m_xml;
+    SheetScanner m_scan;
     bool m_atEnd = true;
+    bool m_sawWorksheetEnd = false;   // a part cut short is damaged, not a shorter sheet
+    QByteArray m_vBytes;
+    QByteArray m_tBytes;
     qint64 m_rowHint = -1;
     int m_lastRow = -1;
     int m_nextCol = 0;
