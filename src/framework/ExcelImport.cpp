@@ -413,7 +413,8 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
             QVariantList values;
             bool anyValue = false;
             for (const Target &t : targets) {
-                const ExcelCell cell = t.sheetColumn < row.cells.size() ? row.cells.at(t.sheetColumn) : ExcelCell();
+                static const ExcelCell none;
+                const ExcelCell &cell = t.sheetColumn < row.cells.size() ? row.cells.at(t.sheetColumn) : none;
                 anyValue = anyValue || !cell.isEmpty();
                 const auto v = convertCell(cell, t.type);
                 if (!v) {

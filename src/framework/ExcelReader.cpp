@@ -53,7 +53,9 @@ QDateTime ExcelSerialToDateTime(double serial, bool date1904)
         base = QDate(1899, 12, 31); // before Excel's phantom 1900-02-29
     else
         base = QDate(1899, 12, 30);
-    return QDateTime(base.addDays(days), QTime(0, 0).addMSecs(int(ms)));
+    // Wall-clock fields, no zone: a local time would cost a time-zone look-up per cell and
+    // shift a time that falls into a daylight-saving gap.
+    return QDateTime(base.addDays(days), QTime(0, 0).addMSecs(int(ms)), Qt::UTC);
 }
 
 double ExcelDateTimeToSerial(const QDateTime &dt)
@@ -266,11 +268,31 @@ QMap<QString, QPair<QString, QString>> readRels(Zip &zip, const QString &relsPar
 // instructions and CDATA are understood too. Anything else is passed over.
 class SheetScanner {
 public:
+    // The elements sheet data is made of; everything else is Other.
+    enum class Element { Other, Worksheet, Row, C, V, T, RPh, Dimension };
     struct Tag {
         enum Kind { Open, Close, Empty } kind = Open;
+        Element element = Element::Other;
         QByteArrayView name;   // without prefix
         QByteArrayView attrs;  // raw attribute text
     };
+
+    static Element classify(QByteArrayView n)
+    {
+        const char *d = n.data();
+        switch (n.size()) {
+        case 1: return d[0] == 'c' ? Element::C : d[0] == 'v' ? Element::V : d[0] == 't' ? Element::T : Element::Other;
+        case 3:
+            if (d[0] == 'r' && d[1] == 'o' && d[2] == 'w')
+                return Element::Row;
+            return d[0] == 'r' && d[1] == 'P' && d[2] == 'h' ? Element::RPh : Element::Other;
+        case 9:
+            if (memcmp(d, "worksheet", 9) == 0)
+                return Element::Worksheet;
+            return memcmp(d, "dimension", 9) == 0 ? Element::Dimension : Element::Other;
+        default: return Element::Other;
+        }
+    }
     enum class Step { Tag, End, Error };
 
     void setSource(std::function<int(char *, int)> read) { m_read = std::move(read); }
@@ -279,7 +301,8 @@ public:
     Step next(Tag &tag, QByteArray *text)
     {
         for (;;) {
-            const qsizetype lt = m_buf.indexOf('<', m_pos);
+            const void *hit = memchr(m_buf.constData() + m_pos, '<', size_t(m_buf.size() - m_pos));
+            const qsizetype lt = hit ? static_cast<const char *>(hit) - m_buf.constData() : -1;
             if (lt < 0) {
                 if (text)
                     text->append(m_buf.constData() + m_pos, m_buf.size() - m_pos);
@@ -297,32 +320,70 @@ public:
                     return Step::Error;   // a tag cut off
                 continue;
             }
-            const QByteArrayView t(m_buf.constData() + lt + 1, end - lt - 1);   // between < and >
+            const char *t = m_buf.constData() + lt + 1;   // between < and >
+            qsizetype len = end - lt - 1;
             m_pos = end + 1;
-            if (t.startsWith("![CDATA[")) {
-                if (text)
-                    appendRaw(text, t.sliced(8, t.size() - 10));
-                continue;
-            }
-            if (t.startsWith('!') || t.startsWith('?'))
+            if (len > 0 && (t[0] == '!' || t[0] == '?')) {
+                if (text && len >= 10 && memcmp(t, "![CDATA[", 8) == 0)
+                    text->append(t + 8, len - 10);
                 continue;   // comment, declaration, processing instruction
+            }
             tag.kind = Tag::Open;
-            QByteArrayView body = t;
-            if (body.startsWith('/')) {
+            if (len > 0 && t[0] == '/') {
                 tag.kind = Tag::Close;
-                body = body.sliced(1);
-            } else if (body.endsWith('/')) {
+                ++t;
+                --len;
+            } else if (len > 0 && t[len - 1] == '/') {
                 tag.kind = Tag::Empty;
-                body.chop(1);
+                --len;
             }
             qsizetype n = 0;
-            while (n < body.size() && !isSpace(body.at(n)))
+            qsizetype colon = -1;
+            while (n < len && !isSpace(t[n])) {
+                if (t[n] == ':')
+                    colon = n;
                 ++n;
-            QByteArrayView name = body.first(n);
-            const qsizetype colon = name.lastIndexOf(':');
-            tag.name = colon >= 0 ? name.sliced(colon + 1) : name;
-            tag.attrs = body.sliced(n);
+            }
+            tag.name = QByteArrayView(t + colon + 1, n - colon - 1);
+            tag.element = classify(tag.name);
+            tag.attrs = QByteArrayView(t + n, len - n);
             return Step::Tag;
+        }
+    }
+
+    // Raw values (entities not decoded) of the attributes named, in one pass; a missing one
+    // stays empty.
+    template <size_t N>
+    static void attributes(QByteArrayView attrs, const QByteArrayView (&names)[N], QByteArrayView (&values)[N])
+    {
+        for (auto &v : values)
+            v = {};
+        qsizetype i = 0;
+        const qsizetype n = attrs.size();
+        const char *d = attrs.data();
+        while (i < n) {
+            while (i < n && isSpace(d[i]))
+                ++i;
+            const qsizetype start = i;
+            while (i < n && d[i] != '=' && !isSpace(d[i]))
+                ++i;
+            QByteArrayView key(d + start, i - start);
+            while (i < n && (isSpace(d[i]) || d[i] == '='))
+                ++i;
+            if (i >= n || (d[i] != '"' && d[i] != '\''))
+                return;
+            const char quote = d[i];
+            const void *close = memchr(d + i + 1, quote, size_t(n - i - 1));
+            if (!close)
+                return;
+            const qsizetype end = static_cast<const char *>(close) - d;
+            const qsizetype colon = key.lastIndexOf(':');
+            if (colon >= 0 && !key.startsWith("xmlns"))
+                key = key.sliced(colon + 1);
+            for (size_t k = 0; k < N; ++k)
+                if (key == names[k])
+                    values[k] = QByteArrayView(d + i + 1, end - i - 1);
+            i = end + 1;
         }
     }
 
@@ -413,20 +474,34 @@ private:
     // Position of the '>' closing the tag at `lt`, -1 when it is not in the buffer yet.
     qsizetype tagEnd(qsizetype lt) const
     {
-        const QByteArrayView rest(m_buf.constData() + lt, m_buf.size() - lt);
-        if (rest.startsWith("<!--")) {
-            const qsizetype e = rest.indexOf("-->");
-            return e < 0 ? -1 : lt + e + 2;
+        if (lt + 1 >= m_buf.size())
+            return -1;
+        if (m_buf.at(lt + 1) == '!') {
+            const QByteArrayView rest(m_buf.constData() + lt, m_buf.size() - lt);
+            if (rest.startsWith("<!--")) {
+                const qsizetype e = rest.indexOf("-->");
+                return e < 0 ? -1 : lt + e + 2;
+            }
+            if (rest.startsWith("<![CDATA[")) {
+                const qsizetype e = rest.indexOf("]]>");
+                return e < 0 ? -1 : lt + e + 2;
+            }
+            if (rest.size() < 9 && (QByteArrayView("<![CDATA[").startsWith(rest) || QByteArrayView("<!--").startsWith(rest)))
+                return -1;   // cannot tell yet
         }
-        if (rest.startsWith("<![CDATA[")) {
-            const qsizetype e = rest.indexOf("]]>");
-            return e < 0 ? -1 : lt + e + 2;
-        }
-        if (rest.size() < 9 && (QByteArrayView("<![CDATA[").startsWith(rest) || QByteArrayView("<!--").startsWith(rest)))
-            return -1;   // cannot tell yet
+        // The usual tag has no '>' inside a quoted value: take the first '>' when no quote
+        // comes before it.
+        const char *d = m_buf.constData();
+        const qsizetype size = m_buf.size();
+        const void *gt = memchr(d + lt + 1, '>', size_t(size - lt - 1));
+        if (!gt)
+            return -1;
+        const qsizetype gtAt = static_cast<const char *>(gt) - d;
+        if (!memchr(d + lt + 1, '"', size_t(gtAt - lt - 1)) && !memchr(d + lt + 1, '\'', size_t(gtAt - lt - 1)))
+            return gtAt;
         char quote = 0;
-        for (qsizetype i = lt + 1; i < m_buf.size(); ++i) {
-            const char c = m_buf.at(i);
+        for (qsizetype i = lt + 1; i < size; ++i) {
+            const char c = d[i];
             if (quote) {
                 if (c == quote)
                     quote = 0;
@@ -533,6 +608,8 @@ public:
         m_scan.setSource([this](char *buf, int size) { return m_zip.read(buf, size); });
         m_atEnd = false;
         m_sawWorksheetEnd = false;
+        m_typeBytes.clear();
+        m_kind = CellKind::Number;
         if (index < 0 || index >= m_parts.size() || !m_zip.openEntry(m_parts.at(index)))
             return fail(error, QStringLiteral("sheet not found"));
         return true;
@@ -548,10 +625,10 @@ public:
             return false;
         bool inRow = false;
         SheetScanner::Tag tag;
-        QByteArray text;
+        QByteArray &text = m_text;
         for (;;) {
             const bool collect = m_inV || (m_inT && !m_inPh);
-            text.clear();
+            text.resize(0);
             const auto step = m_scan.next(tag, collect ? &text : nullptr);
             if (collect && !text.isEmpty())
                 (m_inV ? m_vBytes : m_tBytes) += text;
@@ -562,10 +639,13 @@ public:
                 m_zip.closeEntry();
                 return false;
             }
-            const QByteArrayView n = tag.name;
+            using E = SheetScanner::Element;
+            const E n = tag.element;
             const bool open = tag.kind != SheetScanner::Tag::Close;
             const bool close = tag.kind != SheetScanner::Tag::Open;
-            if (n == "worksheet") {
+            if (n == E::Other)
+                continue;
+            if (n == E::Worksheet) {
                 if (close) {
                     m_sawWorksheetEnd = true;
                     m_atEnd = true;
@@ -574,27 +654,35 @@ public:
                 }
             }
             if (open) {
-                if (n == "row") {
+                if (n == E::Row) {
                     inRow = true;
                     const QByteArray r = SheetScanner::attribute(tag.attrs, "r");
                     row.index = r.isEmpty() ? m_lastRow + 1 : r.toInt() - 1;
                     m_lastRow = row.index;
                     m_nextCol = 0;
-                } else if (n == "c" && inRow) {
-                    const QByteArray ref = SheetScanner::attribute(tag.attrs, "r");
-                    m_col = ref.isEmpty() ? m_nextCol : ExcelColumnIndex(QString::fromLatin1(ref));
+                } else if (n == E::C && inRow) {
+                    static const QByteArrayView names[] = {"r", "t", "s"};
+                    QByteArrayView values[3];
+                    SheetScanner::attributes(tag.attrs, names, values);
+                    m_col = values[0].isEmpty() ? m_nextCol : columnOfRef(values[0]);
                     m_nextCol = m_col + 1;
-                    m_type = QString::fromLatin1(SheetScanner::attribute(tag.attrs, "t"));
-                    m_style = SheetScanner::attribute(tag.attrs, "s").toInt();
-                    m_vBytes.clear();
-                    m_tBytes.clear();
-                } else if (n == "v") {
+                    if (QByteArrayView(m_typeBytes) != values[1]) {
+                        m_typeBytes = values[1].toByteArray();
+                        m_kind = kindOf(m_typeBytes);
+                    }
+                    m_style = 0;
+                    for (char c : values[2])
+                        if (c >= '0' && c <= '9')
+                            m_style = m_style * 10 + (c - '0');
+                    m_vBytes.resize(0);
+                    m_tBytes.resize(0);
+                } else if (n == E::V) {
                     m_inV = true;
-                } else if (n == "t") {
+                } else if (n == E::T) {
                     m_inT = true;
-                } else if (n == "rPh") {
+                } else if (n == E::RPh) {
                     m_inPh = true;
-                } else if (n == "dimension") {
+                } else if (n == E::Dimension) {
                     const QString ref = QString::fromLatin1(SheetScanner::attribute(tag.attrs, "ref"));
                     int last = -1;
                     ExcelColumnIndex(ref.section(QLatin1Char(':'), -1), &last);
@@ -602,22 +690,23 @@ public:
                 }
             }
             if (close) {
-                if (n == "v") {
+                if (n == E::V) {
                     m_inV = false;
-                } else if (n == "t") {
+                } else if (n == E::T) {
                     m_inT = false;
-                } else if (n == "rPh") {
+                } else if (n == E::RPh) {
                     m_inPh = false;
-                } else if (n == "c" && inRow) {
-                    m_v = QString::fromUtf8(SheetScanner::decode(m_vBytes));
-                    m_t = QString::fromUtf8(SheetScanner::decode(m_tBytes));
+                } else if (n == E::C && inRow) {
+                    m_v = QString::fromUtf8(m_vBytes.contains('&') ? SheetScanner::decode(m_vBytes) : m_vBytes);
+                    m_t = m_tBytes.isEmpty() ? QString()
+                                             : QString::fromUtf8(m_tBytes.contains('&') ? SheetScanner::decode(m_tBytes) : m_tBytes);
                     ExcelCell cell = makeCell();
                     if (cell.type != ExcelCell::Type::Empty && m_col >= 0 && m_col < 16384) {
                         while (row.cells.size() <= m_col)
                             row.cells.append(ExcelCell());
                         row.cells[m_col] = cell;
                     }
-                } else if (n == "row") {
+                } else if (n == E::Row) {
                     inRow = false;
                     if (!row.cells.isEmpty())
                         return true;
@@ -638,26 +727,26 @@ private:
     ExcelCell makeCell() const
     {
         ExcelCell c;
-        if (m_type == QLatin1String("s")) {
+        if (m_kind == CellKind::Shared) {
             bool ok = false;
             const int i = m_v.trimmed().toInt(&ok);
             c.type = ExcelCell::Type::Text;
             c.text = ok && i >= 0 && i < m_strings.size() ? m_strings.at(i) : QString();
-        } else if (m_type == QLatin1String("inlineStr")) {
+        } else if (m_kind == CellKind::Inline) {
             c.type = ExcelCell::Type::Text;
             c.text = m_t;
-        } else if (m_type == QLatin1String("str")) {
+        } else if (m_kind == CellKind::Formula) {
             c.type = ExcelCell::Type::Text;
             c.text = m_v;
-        } else if (m_type == QLatin1String("b")) {
+        } else if (m_kind == CellKind::Boolean) {
             if (m_v.isEmpty())
                 return c;
             c.type = ExcelCell::Type::Boolean;
             c.number = m_v.trimmed() == QLatin1String("1") ? 1 : 0;
-        } else if (m_type == QLatin1String("e")) {
+        } else if (m_kind == CellKind::Error) {
             c.type = ExcelCell::Type::Error;
             c.text = m_v;
-        } else if (m_type == QLatin1String("d")) {
+        } else if (m_kind == CellKind::Date) {
             c.type = ExcelCell::Type::Number;
             c.dateTime = QDateTime::fromString(m_v.trimmed(), Qt::ISODate);
             c.isDate = c.dateTime.isValid();
@@ -767,7 +856,37 @@ private:
     QHash<int, bool> m_dateStyles;
     bool m_date1904 = false;
 
+    // "AB12" → 27, without building a string.
+    static int columnOfRef(QByteArrayView ref)
+    {
+        int col = 0;
+        for (char c : ref) {
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+            if (c < 'A' || c > 'Z')
+                break;
+            col = col * 26 + (c - 'A' + 1);
+        }
+        return col - 1;
+    }
+
+    // The cell types ("t" attribute) told apart.
+    enum class CellKind { Number, Shared, Inline, Formula, Boolean, Error, Date };
+    static CellKind kindOf(const QByteArray &t)
+    {
+        if (t == "s") return CellKind::Shared;
+        if (t == "inlineStr") return CellKind::Inline;
+        if (t == "str") return CellKind::Formula;
+        if (t == "b") return CellKind::Boolean;
+        if (t == "e") return CellKind::Error;
+        if (t == "d") return CellKind::Date;
+        return CellKind::Number;
+    }
+
     SheetScanner m_scan;
+    QByteArray m_typeBytes;   // the last cell type seen, as written
+    CellKind m_kind = CellKind::Number;
+    QByteArray m_text;
     bool m_atEnd = true;
     bool m_sawWorksheetEnd = false;   // a part cut short is damaged, not a shorter sheet
     QByteArray m_vBytes;
@@ -776,7 +895,6 @@ private:
     int m_lastRow = -1;
     int m_nextCol = 0;
     int m_col = 0;
-    QString m_type;
     int m_style = 0;
     QString m_v;
     QString m_t;

@@ -178,7 +178,7 @@ TEST(ExcelRead, SerialDaysAndDateFormats)
 {
     EXPECT_EQ(ExcelSerialToDateTime(1).date(), QDate(1900, 1, 1));
     EXPECT_EQ(ExcelSerialToDateTime(61).date(), QDate(1900, 3, 1));
-    EXPECT_EQ(ExcelSerialToDateTime(45306.5), QDateTime(QDate(2024, 1, 15), QTime(12, 0)));
+    EXPECT_EQ(ExcelSerialToDateTime(45306.5), QDateTime(QDate(2024, 1, 15), QTime(12, 0), Qt::UTC));
     EXPECT_EQ(ExcelSerialToDateTime(0, true).date(), QDate(1904, 1, 1));
     EXPECT_DOUBLE_EQ(ExcelDateTimeToSerial(QDateTime(QDate(2024, 1, 15), QTime(12, 0))), 45306.5);
     for (const char *code : {"yyyy-mm-dd", "m/d/yy h:mm", "[h]:mm", "[$-804]yyyy\"年\"m\"月\"", "d-mmm"})
