@@ -4,7 +4,7 @@
 // first); each later benchmark of the group gets the counters x_bare and x_bare_cpu, its
 // real and processor time over the baseline's from the same run.
 #include "BenchDb.h"
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <string>
@@ -57,7 +57,10 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    QCoreApplication app(argc, argv);
+    // A GUI application (offscreen unless told otherwise) so that label sheets can be drawn.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 #include "Operators.h"
 #include "TDM.h"
 #include "framework/Database.h"
+#include "framework/Schema.h"
 #include "framework/UpdateEverywhere.h"
 #include <QSqlQuery>
 
@@ -26,12 +27,28 @@ DictionaryKind makeDictionaryKind(const QString &table, const QString &caption, 
 }
 
 
+namespace {
+
+QString columnList(const DictionaryKind &kind)
+{
+    QStringList cols{Dialect::ident(kind.nameColumn)};
+    for (const QString &c : kind.extraColumns)
+        cols << Dialect::ident(c);
+    return cols.join(QLatin1Char(','));
+}
+
+} // namespace
+
 QList<DictionaryEntry> ListDictionary(const Database &db, const DictionaryKind &kind)
 {
     QList<DictionaryEntry> out;
-    QSqlQuery q = db.run(QStringLiteral("SELECT ID,类型名称 FROM %1 ORDER BY ID").arg(Dialect::ident(kind.table)));
-    while (q.next())
-        out.append({q.value(0).toLongLong(), q.value(1).toString()});
+    QSqlQuery q = db.run(QStringLiteral("SELECT ID,%1 FROM %2 ORDER BY ID").arg(columnList(kind), Dialect::ident(kind.table)));
+    while (q.next()) {
+        DictionaryEntry e{q.value(0).toLongLong(), q.value(1).toString(), {}};
+        for (int i = 0; i < kind.extraColumns.size(); ++i)
+            e.extra << q.value(2 + i).toString();
+        out.append(e);
+    }
     return out;
 }
 
@@ -43,20 +60,34 @@ QStringList DictionaryNames(const Database &db, const DictionaryKind &kind)
     return out;
 }
 
-OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, const QString &name, qint64 *newId)
+OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, const QString &name, qint64 *newId,
+                             const QStringList &extra)
 {
     if (!kind.right.isEmpty() && !dm.HasRight(kind.right))
         return OpResult::fail(kMsgNoRight);
     const QString value = name.trimmed();
     if (value.isEmpty())
         return OpResult::fail(kind.emptyMessage, kDictionaryNameColumn);
+    QString label = kind.fieldLabel.trimmed();
+    if (label.endsWith(QChar(0xFF1A)))   // the full-width colon of the field label
+        label.chop(1);
+    const OpResult length = schema::checkTextLength(value, label, kDictionaryNameColumn);
+    if (!length)
+        return length;
     Database &db = dm.db();
     const QString table = Dialect::ident(kind.table);
+    const QString nameCol = Dialect::ident(kind.nameColumn);
     const bool adding = id == 0;
+    QStringList extraSets;
+    QVariantList extraValues;
+    for (int i = 0; i < kind.extraColumns.size(); ++i) {
+        extraSets << Dialect::ident(kind.extraColumns[i]) + QStringLiteral("=?");
+        extraValues << extra.value(i).trimmed();
+    }
     try {
         Transaction tx(db);
         // A rename onto an existing name would merge two entries: refused like a new duplicate.
-        QString sql = QStringLiteral("SELECT ID FROM %1 WHERE 类型名称=?").arg(table);
+        QString sql = QStringLiteral("SELECT ID FROM %1 WHERE %2=?").arg(table, nameCol);
         QVariantList binds{value};
         if (id != 0) {
             sql += QStringLiteral(" AND ID<>?");
@@ -66,13 +97,16 @@ OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, con
             return OpResult::fail(kind.duplicateMessage, kDictionaryNameColumn);
 
         if (id == 0) {
-            QSqlQuery q = db.run(QStringLiteral("INSERT INTO %1 (类型名称) VALUES (?) RETURNING ID").arg(table), {value});
+            const QString marks = QStringLiteral(",?").repeated(kind.extraColumns.size());
+            QSqlQuery q = db.run(QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3) RETURNING ID").arg(table, columnList(kind), marks),
+                                 QVariantList{value} + extraValues);
             id = q.next() ? q.value(0).toLongLong() : 0;
         } else {
-            const QVariant old = db.scalar(QStringLiteral("SELECT 类型名称 FROM %1 WHERE ID=?").arg(table), {id});
+            const QVariant old = db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(nameCol, table), {id});
             if (!old.isValid())
                 return OpResult::fail(kMsgRecordGone);
-            db.run(QStringLiteral("UPDATE %1 SET 类型名称=? WHERE ID=?").arg(table), {value, id});
+            db.run(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(table, (QStringList{nameCol + QStringLiteral("=?")} + extraSets).join(QLatin1Char(','))),
+                   QVariantList{value} + extraValues + QVariantList{id});
             const QString oldName = old.toString().trimmed();
             if (oldName != value && !oldName.isEmpty())
                 RenameValueEverywhere(db, kind.copyColumn, oldName, value);
@@ -97,7 +131,7 @@ OpResult DeleteDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id)
     QString name;
     try {
         Transaction tx(db);
-        const QVariant old = db.scalar(QStringLiteral("SELECT 类型名称 FROM %1 WHERE ID=?").arg(table), {id});
+        const QVariant old = db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(Dialect::ident(kind.nameColumn), table), {id});
         if (!old.isValid())
             return OpResult::fail(kMsgRecordGone);
         name = old.toString().trimmed();

@@ -3,8 +3,10 @@
 #include "app/Initializer.h"
 #include "app/Parameters.h"
 #include "app/TDM.h"
+#include "app/TfrmBackPic.h"
 #include "app/TfrmLogin.h"
 #include "app/TfrmMain.h"
+#include "app/widgets/AppLook.h"
 #include "bin/wiring/AllCommands.h"
 #include "devices/widgets/DeviceUi.h"
 #include "framework/IniFile.h"
@@ -14,8 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontDatabase>
 #include <QProcess>
 
 namespace {
@@ -33,15 +33,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("维拓会员管理系统"));
     QApplication::setApplicationDisplayName(QStringLiteral("维拓会员管理系统"));
-    // Without a CJK font Qt draws empty boxes and says nothing.
-    for (const QString &family : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")}) {
-        if (QFontDatabase::families().contains(family)) {
-            QFont f(family);
-            f.setPointSize(10);
-            QApplication::setFont(f);
-            break;
-        }
-    }
+    vt::ui::setupApplication(app);
 
     vt::installDeviceUi();
     vt::installAllCommands();
@@ -57,17 +49,24 @@ int main(int argc, char *argv[])
         }
     }
 
+    // What an installation leaves in the data folder (the default background picture).
+    TfrmBackPic::installDefaultPicture(folder);
+
     vt::TDM dm(dataDir);
     TfrmMain main(dm);
 
-    const vt::OpenResult opened = dm.openDatabase();
+    vt::OpenResult opened = dm.openDatabase();
+    // Another till holding the database for longer than the busy timeout: offer to wait more.
+    while (!opened.ok && opened.busy &&
+           vt::ui::askOkCancel(nullptr, opened.fatalMessage + QStringLiteral("\n\n按“确定”再试一次，按“取消”退出。")))
+        opened = dm.openDatabase();
     for (const QString &n : opened.notices)
         vt::ui::showError(nullptr, n);
     if (!opened.ok) {
         if (opened.startDatabaseTool) {
             vt::ui::showInfo(nullptr, opened.fatalMessage);
             startDatabaseTool(dataDir);
-        } else {
+        } else if (!opened.busy) {
             vt::ui::showError(nullptr, opened.fatalMessage);
         }
         return 1;

@@ -1,29 +1,11 @@
 #include "TextSearch.h"
 #include "QueryCondition.h"
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 namespace vt::textsearch {
 
 namespace {
-
-// Length in characters as the trigram tokenizers count them (code points, not UTF-16 units).
-int charCount(const QString &s)
-{
-    int n = 0;
-    for (auto it = s.cbegin(); it != s.cend(); ++it) {
-        if (it->isHighSurrogate() && it + 1 != s.cend() && (it + 1)->isLowSurrogate())
-            ++it;
-        ++n;
-    }
-    return n;
-}
-
-QString qualified(const QString &alias, const QString &column)
-{
-    return alias.isEmpty() ? Dialect::ident(column) : alias + QLatin1Char('.') + Dialect::ident(column);
-}
-
-// ---------------------------------------------------------------- SQLite: FTS5 trigram
 
 QStringList triggerNames(const TextIndex &ix)
 {
@@ -31,7 +13,7 @@ QStringList triggerNames(const TextIndex &ix)
     return {base + QStringLiteral("_ai"), base + QStringLiteral("_ad"), base + QStringLiteral("_au")};
 }
 
-bool sqliteObjectExists(const Database &db, const QString &type, const QString &name)
+bool sqliteHas(const Database &db, const QString &type, const QString &name)
 {
     return db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type=? AND name=?"), {type, name}).isValid();
 }
@@ -54,16 +36,12 @@ void sqliteDrop(Database &db, const TextIndex &ix)
 
 void sqliteEnsure(Database &db, const TextIndex &ix)
 {
-    const QString fts = Dialect::ident(ix.ftsTable());
-    bool complete = sqliteObjectExists(db, QStringLiteral("table"), ix.ftsTable()) &&
-                    ftsColumns(db, ix) == ix.columns;
+    bool complete = sqliteHas(db, QStringLiteral("table"), ix.ftsTable()) && ftsColumns(db, ix) == ix.columns;
     for (const QString &t : triggerNames(ix))
-        complete = complete && sqliteObjectExists(db, QStringLiteral("trigger"), t);
+        complete = complete && sqliteHas(db, QStringLiteral("trigger"), t);
     if (complete)
         return;
-
-    // Missing, or out of step (a trigger lost with a rebuilt table, other columns): start over.
-    Savepoint sp(db);
+    // Missing or out of step with the columns: built again from the table.
     sqliteDrop(db, ix);
     QStringList cols, newVals, oldVals;
     for (const QString &c : ix.columns) {
@@ -71,65 +49,71 @@ void sqliteEnsure(Database &db, const TextIndex &ix)
         newVals << QStringLiteral("new.") + Dialect::ident(c);
         oldVals << QStringLiteral("old.") + Dialect::ident(c);
     }
+    const QString fts = Dialect::ident(ix.ftsTable());
     const QString table = Dialect::ident(ix.table);
     const QString colList = cols.join(QLatin1Char(','));
-    try {
-        db.run(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content=%3, content_rowid='ID', tokenize='trigram')")
-                   .arg(fts, colList, db.dialect().quoteText(ix.table)));
-    } catch (const DbError &) {
-        // This SQLite has no FTS5 or no trigram tokenizer: filters scan.
-        sp.rollback();
-        return;
+    {
+        Savepoint sp(db);
+        if (!db.tryExec(QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content=%3, content_rowid='ID', tokenize='trigram')")
+                            .arg(fts, colList, db.dialect().quoteText(ix.table)))) {
+            return;   // no FTS5 or no trigram tokenizer in this SQLite: contains terms scan
+        }
+        sp.release();
     }
     const QStringList names = triggerNames(ix);
     db.run(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN INSERT INTO %3(rowid,%4) VALUES (new.ID,%5); END")
                .arg(Dialect::ident(names[0]), table, fts, colList, newVals.join(QLatin1Char(','))));
-    // The index of an external-content table forgets a row by being told its old values.
+    // An external-content index forgets a row by being told the values it indexed.
     db.run(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN INSERT INTO %3(%3,rowid,%4) VALUES ('delete',old.ID,%5); END")
                .arg(Dialect::ident(names[1]), table, fts, colList, oldVals.join(QLatin1Char(','))));
+    // Only changes of the indexed columns touch the index: stock and totals updates do not.
     db.run(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF ID,%4 ON %2 BEGIN "
                           "INSERT INTO %3(%3,rowid,%4) VALUES ('delete',old.ID,%5); "
                           "INSERT INTO %3(rowid,%4) VALUES (new.ID,%6); END")
                .arg(Dialect::ident(names[2]), table, fts, colList, oldVals.join(QLatin1Char(',')),
                     newVals.join(QLatin1Char(','))));
     db.run(QStringLiteral("INSERT INTO %1(%1) VALUES ('rebuild')").arg(fts));
-    sp.release();
 }
-
-// An FTS5 phrase: the term's trigrams in a row, i.e. the term as a substring.
-QString ftsPhrase(const QString &term)
-{
-    QString t = term;
-    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + t + QLatin1Char('"');
-}
-
-// ---------------------------------------------------------------- PostgreSQL: pg_trgm
 
 QString pgIndexName(const TextIndex &ix, const QString &column)
 {
     return QStringLiteral("ix_%1_%2_trgm").arg(ix.table, column);
 }
 
-// The schema holding pg_trgm, installing it when allowed; empty when it is not to be had.
+// The schema that holds pg_trgm, installing the extension where that is allowed; empty
+// when the server does not have it or the user may not install it.
 QString pgTrgmSchema(Database &db)
 {
     const QString find = QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid=e.extnamespace "
                                         "WHERE e.extname='pg_trgm'");
-    QString schema = db.scalar(find).toString();
+    const QString schema = db.scalar(find).toString();
     if (!schema.isEmpty())
         return schema;
-    // Into "public" where there is one: an extension living in a shop's own schema would
-    // vanish, with every index using it, when that schema is dropped.
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM pg_available_extensions WHERE name='pg_trgm'")).isValid())
+        return {};
+    // Into "public" where there is one: an extension inside a shop's own schema would go,
+    // with every index that uses it, when that schema is dropped.
     const bool hasPublic = db.scalar(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname='public'")).isValid();
     Savepoint sp(db);
     if (db.tryExec(hasPublic ? QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA public")
-                             : QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"))) {
+                             : QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm")))
         sp.release();
-    } else {
-        sp.rollback();   // not installed on the server, or no right to: filters scan
-    }
+    else
+        sp.rollback();
     return db.scalar(find).toString();
+}
+
+// Whether the index exists, remembered on the connection's driver object, which lives
+// exactly as long as the connection: a lookup then costs no catalogue query.
+QByteArray cacheKey(const TextIndex &ix)
+{
+    return QStringLiteral("vt_text_index:%1").arg(ix.ftsTable()).toUtf8();
+}
+
+void remember(const Database &db, const TextIndex &ix, bool present)
+{
+    if (QSqlDriver *driver = db.handle().driver())
+        driver->setProperty(cacheKey(ix).constData(), present);
 }
 
 bool pgIndexExists(const Database &db, const QString &name)
@@ -138,93 +122,113 @@ bool pgIndexExists(const Database &db, const QString &name)
         .isValid();
 }
 
-bool pgIndexed(const Database &db, const TextIndex &ix)
+bool lookUp(const Database &db, const TextIndex &ix)
 {
+    if (db.dialect().isSqlite())
+        return sqliteHas(db, QStringLiteral("table"), ix.ftsTable());
     for (const QString &c : ix.columns)
         if (!pgIndexExists(db, pgIndexName(ix, c)))
             return false;
     return !ix.columns.isEmpty();
 }
 
-void pgEnsure(Database &db, const TextIndex &ix)
-{
-    // Present already: nothing to lock (even CREATE INDEX IF NOT EXISTS locks the table
-    // against writes, which a till starting beside a posting one must not do).
-    if (pgIndexed(db, ix))
-        return;
-    const QString ext = pgTrgmSchema(db);
-    if (ext.isEmpty())
-        return;
-    for (const QString &c : ix.columns)
-        if (!pgIndexExists(db, pgIndexName(ix, c)))
-            db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 %4.gin_trgm_ops)")
-                   .arg(Dialect::ident(pgIndexName(ix, c)), Dialect::ident(ix.table), Dialect::ident(c),
-                        Dialect::ident(ext)));
-}
-
-
 } // namespace
+
+int charCount(const QString &s)
+{
+    int n = 0;
+    for (auto it = s.cbegin(); it != s.cend(); ++it) {
+        if (it->isHighSurrogate() && it + 1 != s.cend() && (it + 1)->isLowSurrogate())
+            ++it;
+        ++n;
+    }
+    return n;
+}
 
 void ensure(Database &db, const TextIndex &ix)
 {
-    if (db.dialect().isSqlite())
+    if (db.dialect().isSqlite()) {
         sqliteEnsure(db, ix);
-    else
-        pgEnsure(db, ix);
+    } else if (lookUp(db, ix)) {
+        // Present: nothing to lock (CREATE INDEX IF NOT EXISTS still locks the table against
+        // writes, which a till starting beside a posting one must not do).
+    } else if (const QString ext = pgTrgmSchema(db); !ext.isEmpty()) {
+        for (const QString &c : ix.columns)
+            if (!pgIndexExists(db, pgIndexName(ix, c)))
+                db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 %4.gin_trgm_ops)")
+                       .arg(Dialect::ident(pgIndexName(ix, c)), Dialect::ident(ix.table), Dialect::ident(c),
+                            Dialect::ident(ext)));
+    }
+    remember(db, ix, lookUp(db, ix));
 }
 
 bool indexed(const Database &db, const TextIndex &ix)
 {
-    if (db.dialect().isSqlite())
-        return sqliteObjectExists(db, QStringLiteral("table"), ix.ftsTable());
-    return pgIndexed(db, ix);
+    if (QSqlDriver *driver = db.handle().driver()) {
+        const QVariant known = driver->property(cacheKey(ix).constData());
+        if (known.isValid())
+            return known.toBool();
+    }
+    const bool present = lookUp(db, ix);
+    remember(db, ix, present);
+    return present;
 }
 
 void drop(Database &db, const TextIndex &ix)
 {
     if (db.dialect().isSqlite()) {
         sqliteDrop(db, ix);
-        return;
+    } else {
+        for (const QString &c : ix.columns)
+            db.run(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Dialect::ident(pgIndexName(ix, c))));
     }
-    for (const QString &c : ix.columns)
-        db.run(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Dialect::ident(pgIndexName(ix, c))));
+    remember(db, ix, false);
 }
 
-SqlCondition containsByScan(const Database &db, const TextIndex &ix, const QString &term, const QString &alias)
-{
-    // SQLite's LIKE ignores the case of Latin letters; PostgreSQL's ILIKE does the same.
-    const QString like = db.dialect().isPostgres() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
-    const QString pattern = QLatin1Char('%') + escapeLike(term) + QLatin1Char('%');
-    SqlCondition c;
-    QStringList parts;
-    for (const QString &col : ix.columns) {
-        parts << QStringLiteral("%1 %2 ? ESCAPE '\\'").arg(qualified(alias, col), like);
-        c.binds << pattern;
-    }
-    c.sql = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    return c;
-}
+namespace {
 
-SqlCondition contains(const Database &db, const TextIndex &ix, const QString &term, const QString &alias)
-{
-    SqlCondition scan = containsByScan(db, ix, term, alias);
-    // PostgreSQL's trigram indexes serve ILIKE itself; the planner picks them by the statistics.
-    if (db.dialect().isPostgres() || charCount(term) < kMinIndexedChars || !indexed(db, ix))
-        return scan;
-    // The index names candidates (it folds case more widely than LIKE); LIKE keeps the rule.
-    SqlCondition c;
-    c.sql = QStringLiteral("(%1 IN (SELECT rowid FROM %2 WHERE %2 MATCH ?) AND %3)")
-                .arg(qualified(alias, QStringLiteral("ID")), Dialect::ident(ix.ftsTable()), scan.sql);
-    c.binds << ftsPhrase(term) << scan.binds;
-    return c;
-}
-
-std::optional<QList<qint64>> candidates(const Database &db, const TextIndex &ix, const QString &term, int cap)
+// The rows of the index matching `term`, as a SELECT of their keys; empty when the index
+// does not serve the term.
+SqlCondition matchingKeys(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns)
 {
     if (!db.dialect().isSqlite() || charCount(term) < kMinIndexedChars || !indexed(db, ix))
-        return std::nullopt;
+        return {};
+    for (const QString &c : columns)
+        if (!ix.columns.contains(c))
+            return {};
+    // A phrase of the term's trigrams in a row: the term as a substring.
+    QString phrase = term;
+    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    phrase = QLatin1Char('"') + phrase + QLatin1Char('"');
     const QString fts = Dialect::ident(ix.ftsTable());
-    QSqlQuery q = db.run(QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ? LIMIT ?").arg(fts), {ftsPhrase(term), cap + 1});
+    SqlCondition c;
+    if (columns.size() == 1) {
+        c.sql = QStringLiteral("SELECT rowid FROM %1 WHERE %2 MATCH ?").arg(fts, Dialect::ident(columns.first()));
+    } else {
+        if (!columns.isEmpty() && columns.size() < ix.columns.size())
+            phrase = QStringLiteral("{%1} : %2").arg(columns.join(QLatin1Char(' ')), phrase);
+        c.sql = QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(fts);
+    }
+    c.binds << phrase;
+    return c;
+}
+
+} // namespace
+
+SqlCondition candidates(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns)
+{
+    SqlCondition c = matchingKeys(db, ix, term, columns);
+    if (!c.sql.isEmpty())
+        c.sql = QStringLiteral("ID IN (%1)").arg(c.sql);
+    return c;
+}
+
+std::optional<QList<qint64>> candidateKeys(const Database &db, const TextIndex &ix, const QString &term, int cap)
+{
+    const SqlCondition keys = matchingKeys(db, ix, term, {});
+    if (keys.sql.isEmpty())
+        return std::nullopt;
+    QSqlQuery q = db.run(keys.sql + QStringLiteral(" LIMIT ?"), keys.binds + QVariantList{cap + 1});
     QList<qint64> ids;
     while (q.next()) {
         if (ids.size() == cap)
@@ -232,6 +236,25 @@ std::optional<QList<qint64>> candidates(const Database &db, const TextIndex &ix,
         ids << q.value(0).toLongLong();
     }
     return ids;
+}
+
+SqlCondition containsCheck(const Database &db, const QString &column, const QString &term, bool byScan)
+{
+    const QString col = Dialect::ident(column);
+    SqlCondition c;
+    if (db.dialect().isPostgres()) {
+        // Backslash is PostgreSQL's own LIKE escape; the planner picks the trigram index itself.
+        c.sql = QStringLiteral("%1 ILIKE ?").arg(col);
+        c.binds << QLatin1Char('%') + escapeLike(term) + QLatin1Char('%');
+    } else if (byScan) {
+        c.sql = QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(col);
+        c.binds << QLatin1Char('%') + escapeLike(term) + QLatin1Char('%');
+    } else {
+        // lower() and LIKE both fold only Latin letters: the same rows.
+        c.sql = QStringLiteral("instr(lower(%1),lower(?))>0").arg(col);
+        c.binds << term;
+    }
+    return c;
 }
 
 } // namespace vt::textsearch

@@ -47,8 +47,9 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
     QString from = QStringLiteral("会员档案");
     if (!m_filter.isEmpty()) {
         if (!m_keys)
-            m_keys = textsearch::candidates(*m_db, searchIndex(), m_filter, kKeyFetchLimit);
-        if (*m_keys) {
+            m_keys = textsearch::candidateKeys(*m_db, searchIndex(), m_filter, kKeyFetchLimit);
+        const bool byKey = m_keys->has_value();
+        if (byKey) {
             const QList<qint64> &keys = **m_keys;
             if (keys.isEmpty())
                 return {};
@@ -62,9 +63,13 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
             where << QStringLiteral("ID IN (%1)").arg(marks.join(QLatin1Char(',')));
         }
         // The index's candidates are rechecked by the rule itself.
-        const SqlCondition like = textsearch::containsByScan(*m_db, searchIndex(), m_filter);
-        where << like.sql;
-        binds << like.binds;
+        QStringList any;
+        for (const QString &column : searchIndex().columns) {
+            const SqlCondition c = textsearch::containsCheck(*m_db, column, m_filter, !byKey);
+            any << c.sql;
+            binds << c.binds;
+        }
+        where << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
     if (!after.isEmpty()) {
         where << QStringLiteral("(编号>? OR (编号=? AND ID>?))");

@@ -40,8 +40,31 @@ protected:
             out.insert(q.value(0).toLongLong());
         return out;
     }
-    QSet<qint64> found(const QString &term) { return ids(textsearch::contains(db(), kIndex, term, S("s"))); }
-    QSet<qint64> scanned(const QString &term) { return ids(textsearch::containsByScan(db(), kIndex, term, S("s"))); }
+    // Any column contains the term: through the index's candidates and the exact check, as
+    // callers combine them, or by the scanning form alone.
+    SqlCondition anyColumn(const QString &term, bool byScan)
+    {
+        SqlCondition c;
+        QStringList parts;
+        for (const QString &column : kIndex.columns) {
+            const SqlCondition one = textsearch::containsCheck(db(), column, term, byScan);
+            parts << one.sql;
+            c.binds << one.binds;
+        }
+        c.sql = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        return c;
+    }
+    QSet<qint64> found(const QString &term)
+    {
+        SqlCondition c = anyColumn(term, false);
+        const SqlCondition in = textsearch::candidates(db(), kIndex, term);
+        if (!in.sql.isEmpty()) {
+            c.sql = in.sql + QStringLiteral(" AND ") + c.sql;
+            c.binds = in.binds + c.binds;
+        }
+        return ids(c);
+    }
+    QSet<qint64> scanned(const QString &term) { return ids(anyColumn(term, true)); }
 };
 
 TEST_P(TextSearchTest, IndexIsBuiltWhereTheDatabaseOffersIt)
@@ -133,7 +156,7 @@ TEST_P(TextSearchTest, CandidatesOnlyUpToTheCap)
         all.insert(add(S("C%1").arg(i, 4, 10, QLatin1Char('0')), S("同名")));
     const qint64 c0029 = add(S("X"), S("c0029c"));
     auto ids = [&](const char *term, int cap) -> std::optional<QSet<qint64>> {
-        const auto list = textsearch::candidates(db(), kIndex, S(term), cap);
+        const auto list = textsearch::candidateKeys(db(), kIndex, S(term), cap);
         if (!list)
             return std::nullopt;
         return QSet<qint64>(list->cbegin(), list->cend());

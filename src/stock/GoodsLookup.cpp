@@ -1,0 +1,210 @@
+#include "GoodsLookup.h"
+#include "app/Parameters.h"
+#include "app/TDM.h"
+#include "framework/Database.h"
+#include "framework/QueryCondition.h"
+#include "framework/Schema.h"
+#include "framework/TextSearch.h"
+#include <QSqlQuery>
+#include <limits>
+
+namespace vt {
+
+namespace {
+
+const QString kGoods = QStringLiteral("商品档案");
+
+// The substring index of the goods names and pinyin codes.
+const TextIndex &goodsTextIndex()
+{
+    static const TextIndex ix = [] {
+        for (const TextIndex &i : schema::textIndexes())
+            if (i.table == kGoods)
+                return i;
+        return TextIndex{kGoods, {}};
+    }();
+    return ix;
+}
+
+} // namespace
+
+GoodsFilter GoodsFilter::fromParameters(const Parameters &p)
+{
+    return {p.过滤_编号, p.过滤_条形码, p.过滤_辅助条码, p.过滤_名称, p.过滤_拼音简码};
+}
+
+GoodsQuery::GoodsQuery(QString condition, QVariantList binds) : m_head(std::move(condition)), m_headBinds(std::move(binds)) {}
+
+GoodsQuery &GoodsQuery::append(const QString &sql, const QVariantList &moreBinds)
+{
+    m_tail += sql;
+    m_tailBinds += moreBinds;
+    return *this;
+}
+
+QString GoodsQuery::where() const
+{
+    return m_head + m_tail + m_close;
+}
+
+QVariantList GoodsQuery::binds() const
+{
+    return m_headBinds + m_tailBinds;
+}
+
+QString GoodsQuery::sql() const
+{
+    const QString base = QStringLiteral("SELECT * FROM 商品档案");
+    const QString w = where();
+    return w.trimmed().isEmpty() ? base : base + QStringLiteral(" WHERE ") + w;
+}
+
+GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QString &text)
+{
+    const QString t = text.trimmed();
+    const TextIndex &ix = goodsTextIndex();
+    // Terms in order; 拼音简码, when on, is last either way.
+    QStringList order;
+    if (filter.none()) {
+        order = {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("条形码"), QStringLiteral("辅助条码"),
+                 QStringLiteral("拼音简码")};
+    } else {
+        if (filter.number) order << QStringLiteral("编号");
+        if (filter.barcode) order << QStringLiteral("条形码");
+        if (filter.auxBarcode) order << QStringLiteral("辅助条码");
+        if (filter.name) order << QStringLiteral("名称");
+        if (filter.pinyin) order << QStringLiteral("拼音简码");
+    }
+    QStringList containing;
+    for (const QString &c : order)
+        if (c == QStringLiteral("名称") || c == QStringLiteral("拼音简码"))
+            containing << c;
+    const SqlCondition index = containing.isEmpty() ? SqlCondition() : textsearch::candidates(db, ix, t, containing);
+
+    GoodsQuery q;
+    QStringList terms;
+    for (const QString &c : order) {
+        if (containing.contains(c))
+            continue;
+        terms << c + QStringLiteral("=?");
+        q.m_headBinds << t;
+    }
+    if (index.sql.isEmpty()) {
+        // A walk over the rows (short term, no index) or PostgreSQL's planner: one term each.
+        for (const QString &c : containing) {
+            const SqlCondition check = textsearch::containsCheck(db, c, t, true);
+            terms << check.sql;
+            q.m_headBinds += check.binds;
+        }
+        q.m_head = terms.join(QStringLiteral(" OR "));
+        return q;
+    }
+    // One look-up in the index for both contains terms, each then checked exactly:
+    //   … OR (ID IN (candidates) AND (名称 check OR 拼音简码 check <appended>))
+    // which is "… OR 名称 check OR (拼音简码 check <appended>)", since a row passing a check is
+    // always among the candidates. The exact terms may come first: only the last term is special.
+    QStringList checks;
+    QVariantList checkBinds;
+    for (const QString &c : containing) {
+        const SqlCondition check = textsearch::containsCheck(db, c, t, false);
+        checks << check.sql;
+        checkBinds += check.binds;
+    }
+    terms << QStringLiteral("(%1 AND (%2").arg(index.sql, checks.join(QStringLiteral(" OR ")));
+    q.m_headBinds += index.binds + checkBinds;
+    q.m_head = terms.join(QStringLiteral(" OR "));
+    q.m_close = QStringLiteral("))");
+    return q;
+}
+
+GoodsQuery FindGoodsSql(const TDM &dm, const QString &text)
+{
+    return FindGoodsSql(dm.db(), GoodsFilter::fromParameters(dm.params), text);
+}
+
+QStringList goodsNumbers(const Database &db, const GoodsQuery &query, int limit)
+{
+    QString sql = QStringLiteral("SELECT 编号 FROM 商品档案");
+    const QString where = query.where();
+    if (!where.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE (") + where + QLatin1Char(')');
+    sql += QStringLiteral(" ORDER BY 编号, ID") + db.dialect().limitClause(limit);
+    QSqlQuery r = db.run(sql, query.binds());
+    QStringList out;
+    while (r.next())
+        out << r.value(0).toString().trimmed();
+    return out;
+}
+
+GoodsPickQuery::GoodsPickQuery(const Database &db, GoodsQuery condition) : m_db(&db), m_condition(std::move(condition)) {}
+
+const QStringList &GoodsPickQuery::shownColumns()
+{
+    static const QStringList cols{
+        QStringLiteral("编号"),     QStringLiteral("条形码"),   QStringLiteral("辅助条码"),   QStringLiteral("名称"),
+        QStringLiteral("拼音简码"), QStringLiteral("属性"),     QStringLiteral("类型"),       QStringLiteral("产地"),
+        QStringLiteral("货位"),     QStringLiteral("供应商"),   QStringLiteral("库存数量"),   QStringLiteral("库存下限"),
+        QStringLiteral("进货价"),   QStringLiteral("零售价"),   QStringLiteral("最低售价"),   QStringLiteral("简介"),
+        QStringLiteral("是否参与积分"), QStringLiteral("是否参与打折"), QStringLiteral("是否参与计次"),
+        QStringLiteral("登记日期"), QStringLiteral("操作员"),   QStringLiteral("进货数量"),   QStringLiteral("进货总额"),
+        QStringLiteral("销售数量"), QStringLiteral("销售总额"), QStringLiteral("报损数量"),   QStringLiteral("报损总额"),
+        QStringLiteral("盘亏数量"), QStringLiteral("盘亏总额"), QStringLiteral("盘盈数量"),   QStringLiteral("盘盈总额"),
+        QStringLiteral("是否注销"),
+    };
+    return cols;
+}
+
+GoodsPickQuery::Page GoodsPickQuery::run(const QVariantList &after, int limit) const
+{
+    QStringList cols;
+    for (const QString &c : shownColumns())
+        cols << Dialect::ident(c);
+    QStringList where;
+    const QString condition = m_condition.where();
+    if (!condition.trimmed().isEmpty())
+        where << QLatin1Char('(') + condition + QLatin1Char(')');
+    if (!after.isEmpty())
+        where << QStringLiteral("(编号>? OR (编号=? AND ID>?))");
+    QString sql = QStringLiteral("SELECT %1, ID FROM 商品档案").arg(cols.join(QLatin1Char(',')));
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY 编号, ID") + m_db->dialect().limitClause(limit + 1);
+
+    QSqlQuery q = m_db->run(sql, m_condition.binds() + after);
+    Page page;
+    const int n = int(shownColumns().size()) + 1;
+    while (q.next()) {
+        if (page.rows.size() == limit) {
+            page.more = true;
+            break;
+        }
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row << q.value(i);
+        page.rows << row;
+    }
+    return page;
+}
+
+GoodsPickQuery::Page GoodsPickQuery::firstPage(int limit) const
+{
+    return run({}, limit);
+}
+
+GoodsPickQuery::Page GoodsPickQuery::nextPage(const Page &previous, int limit) const
+{
+    if (previous.rows.isEmpty() || !previous.more)
+        return {};
+    const QVariantList &last = previous.rows.last();
+    const QVariant number = last.at(0);
+    const QVariant id = last.at(shownColumns().size());
+    return run({number, number, id}, limit);
+}
+
+QStringList GoodsPickQuery::allNumbers() const
+{
+    return goodsNumbers(*m_db, m_condition, std::numeric_limits<int>::max());
+}
+
+} // namespace vt
