@@ -1,16 +1,22 @@
 // Excel export of a 100 000-row goods file (.xlsx streamed in constant memory, and the
-// legacy .xls records for the 65 535 rows they can hold) and import of 100 000 rows back
-// into SQLite, appending and updating by key. rss_peak_growth_MB is how far the process's
-// peak memory rose during one export or import above where it stood before it.
+// legacy .xls records for the 65 535 rows they can hold) and import of 100 000 rows back,
+// appending and updating by key, into SQLite and PostgreSQL. rss_peak_growth_MB is how far
+// the process's peak memory rose during one export or import above where it stood before.
+// Bare baselines: the export's rows read by their query alone; the sheet part unpacked
+// alone (for reading the sheet); the rows inserted by one prepared statement in one
+// transaction (for the import).
 #include "framework/ExcelExport.h"
 #include "framework/ExcelImport.h"
+#include "framework/ExcelReader.h"
 #include "framework/ExcelSource.h"
 #include "support/BenchDb.h"
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <minizip/unzip.h>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -113,7 +119,22 @@ void BM_ExportXlsx(benchmark::State &state)
     state.counters["rss_peak_growth_MB"] = growth;
     state.counters["file_MB"] = double(QFile(file).size()) / 1048576.0;
 }
-BENCHMARK(BM_ExportXlsx)->Arg(10000)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Bare: the rows of the export read by its query, every value fetched.
+void BM_BareExportQuery(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        SqlRowSource src(f.source.db(), QStringLiteral("SELECT * FROM 商品档案 WHERE ID <= ? ORDER BY ID"), {kRows + 10});
+        const int n = int(src.columns().size());
+        QString err;
+        src.start(&err);
+        while (src.next())
+            for (int c = 0; c < n; ++c)
+                benchmark::DoNotOptimize(src.value(c));
+    }
+}
+BENCHMARK(BM_BareExportQuery)->Name("ExcelExport/SQLite/bare")->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportXlsx)->Name("ExcelExport/SQLite/xlsx")->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The same export from PostgreSQL: the forward-only query must not pull the whole result
 // into client memory first.
@@ -154,7 +175,7 @@ void BM_ExportXlsxPg(benchmark::State &state)
     state.counters["rows/s"] = benchmark::Counter(double(kRows), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["rss_peak_growth_MB"] = growth;
 }
-BENCHMARK(BM_ExportXlsxPg)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportXlsxPg)->Name("ExcelExport/PG/xlsx")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ExportXls(benchmark::State &state)
 {
@@ -173,7 +194,49 @@ void BM_ExportXls(benchmark::State &state)
     }
     state.counters["rows/s"] = benchmark::Counter(65535.0, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_ExportXls)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportXls)->Name("ExcelExport/SQLite/xls-65535")->Unit(benchmark::kMillisecond)->Iterations(2);
+
+
+// ---- reading the sheet
+
+// Bare: the sheet part unpacked, nothing parsed.
+void BM_BareUnpack(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    for (auto _ : state) {
+        unzFile z = unzOpen64(QFile::encodeName(f.xlsx).constData());
+        if (!z || unzLocateFile(z, "xl/worksheets/sheet1.xml", 2) != UNZ_OK || unzOpenCurrentFile(z) != UNZ_OK)
+            state.SkipWithError("no sheet part");
+        char buf[65536];
+        qint64 total = 0;
+        for (int n; (n = unzReadCurrentFile(z, buf, sizeof buf)) > 0;)
+            total += n;
+        unzCloseCurrentFile(z);
+        unzClose(z);
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+// Every row of the sheet through the reader the import uses.
+void BM_ReadSheet(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    int64_t rows = 0;
+    for (auto _ : state) {
+        auto wb = ExcelWorkbook::open(f.xlsx);
+        if (!wb || !wb->openSheet(0))
+            state.SkipWithError("cannot read");
+        ExcelRow row;
+        rows = 0;
+        while (wb->nextRow(row))
+            ++rows;
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_BareUnpack)->Name("ExcelRead/bare")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadSheet)->Name("ExcelRead/ReadSheet")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- import
 
 ExcelImportSettings goodsSettings()
 {
@@ -189,12 +252,101 @@ ExcelImportSettings goodsSettings()
     return s;
 }
 
+enum class Engine { Sqlite, Pg };
+
+Database &importDb(Engine e)
+{
+    if (e == Engine::Sqlite)
+        return fixture().target.db();
+    static bench::BenchPg *pg = [] {
+        auto *p = new bench::BenchPg;
+        bench::atTeardown([p] { delete p; });
+        return p;
+    }();
+    return pg->db();
+}
+
+// The goods rows as the database of each engine hands them back (typed as its driver
+// types them), to insert again.
+struct SheetRows {
+    QStringList columns;
+    QList<QVariantList> rows;
+};
+
+const SheetRows &sheetRows(Engine e)
+{
+    static std::map<Engine, SheetRows> cache;
+    auto it = cache.find(e);
+    if (it != cache.end())
+        return it->second;
+    SheetRows &out = cache[e];
+    Database &db = importDb(e);
+    db.run(QStringLiteral("DELETE FROM 商品档案"));
+    fillGoods(db, kRows);
+    QSqlQuery q = db.run(QStringLiteral("SELECT * FROM 商品档案 ORDER BY ID"));
+    const QSqlRecord rec = q.record();
+    QList<int> keep;
+    for (int c = 0; c < rec.count(); ++c)
+        if (rec.fieldName(c).compare(QStringLiteral("ID"), Qt::CaseInsensitive) != 0) {
+            out.columns << rec.fieldName(c);
+            keep << c;
+        }
+    while (q.next()) {
+        QVariantList v;
+        for (int c : keep)
+            v << q.value(c);
+        out.rows << v;
+    }
+    return out;
+}
+
+// Bare: the same rows inserted by one prepared statement in one transaction.
+void BM_BareInsert(benchmark::State &state, Engine e)
+{
+    Database &db = importDb(e);
+    const SheetRows &data = sheetRows(e);
+    QStringList cols, marks;
+    for (const QString &c : data.columns) {
+        cols << Dialect::ident(c);
+        marks << QStringLiteral("?");
+    }
+    const QString sql = QStringLiteral("INSERT INTO 商品档案 (%1) VALUES (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.run(QStringLiteral("DELETE FROM 商品档案"));
+        state.ResumeTiming();
+        try {
+            Transaction tx(db);
+            QSqlQuery ins = db.query();
+            ins.prepare(sql);
+            bool ok = true;
+            for (const QVariantList &row : data.rows) {
+                for (int i = 0; i < row.size(); ++i)
+                    ins.bindValue(i, row.at(i));
+                if (!ins.exec()) {
+                    ok = false;
+                    break;
+                }
+            }
+            ins.finish();
+            if (!ok) {
+                state.SkipWithError("insert failed");
+                break;
+            }
+            tx.commit();
+        } catch (const DbError &err) {
+            state.SkipWithError(err.message().toStdString().c_str());
+            break;
+        }
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(kRows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // mode 0 into an empty table; mode 3 keyed on 编号 over a table that holds every row.
-void BM_ImportXlsx(benchmark::State &state)
+void BM_ImportXlsx(benchmark::State &state, Engine e, ExcelImportMode mode)
 {
     Fixture &f = fixture();
-    const auto mode = static_cast<ExcelImportMode>(state.range(0));
-    Database &db = f.target.db();
+    Database &db = importDb(e);
     double growth = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -217,6 +369,24 @@ void BM_ImportXlsx(benchmark::State &state)
     state.counters["rows/s"] = benchmark::Counter(double(kRows), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["rss_peak_growth_MB"] = growth;
 }
-BENCHMARK(BM_ImportXlsx)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int registerImports()
+{
+    using benchmark::RegisterBenchmark;
+    std::vector<std::pair<std::string, Engine>> engines{{"SQLite", Engine::Sqlite}};
+    if (bench::pgConfigured())
+        engines.emplace_back("PG", Engine::Pg);
+    for (const auto &[name, e] : engines) {
+        const std::string g = "ExcelImport/" + name + "/";
+        RegisterBenchmark((g + "bare").c_str(), BM_BareInsert, e)->Unit(benchmark::kMillisecond)->Iterations(2);
+        RegisterBenchmark((g + "AddAll").c_str(), BM_ImportXlsx, e, ExcelImportMode::AddAll)
+            ->Unit(benchmark::kMillisecond)->Iterations(2);
+        RegisterBenchmark((g + "AddOrUpdate").c_str(), BM_ImportXlsx, e, ExcelImportMode::AddOrUpdate)
+            ->Unit(benchmark::kMillisecond)->Iterations(2);
+    }
+    return 0;
+}
+
+const int registeredImports = registerImports();
 
 } // namespace

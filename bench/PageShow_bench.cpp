@@ -1,10 +1,19 @@
-// Paged lists on a SQLite file of shop size: 200 000 members and 2 000 000 sale lines.
-// The file is generated once into /tmp/vt-bench-pageshow.db and reused by later runs.
-// Each page operation is measured next to the bare key-range query it stands for.
+// Paged lists of shop size: the shared member file (200 000 members made by the program,
+// SQLite and PostgreSQL; see support/MemberFile.h) and 2 000 000 sale lines (SQLite; the
+// file is generated once into the temporary folder and reused by later runs, and the
+// program is started on it as on a shop's database: no statistics of the benchmark's own).
+// Each list's page operations are measured next to the bare key-range query of the same
+// condition ("…/bare", with the good plan named where SQLite would need statistics).
 #include "framework/PageShow.h"
 #include "framework/Money.h"
 #include "framework/Schema.h"
+#include "app/DataFolder.h"
+#include "app/Initializer.h"
+#include "app/TDM.h"
 #include "support/BenchDb.h"
+#include "support/MemberFile.h"
+#include <QDir>
+#include <QTemporaryDir>
 #include <QDateTime>
 #include <QFile>
 #include <QSqlQuery>
@@ -19,9 +28,10 @@ using namespace vt;
 
 namespace {
 
-constexpr int kMembers = 200000;
+using bench::Engine;
+
 constexpr int kSaleLines = 2000000;
-const char *const kFile = "/tmp/vt-bench-pageshow.db";
+QString saleFile() { return QDir::temp().filePath(QStringLiteral("vt-bench-salelines.db")); }
 
 const QString kMemberList = QStringLiteral("select * from 会员档案 order by 编号");
 const QString kMemberSums = QStringLiteral("卡内金额|卡内次数|积分|购买总额");
@@ -30,37 +40,8 @@ const QString kSaleSums = QStringLiteral("数量|合计金额|合计利润|数�
 
 void generate(Database &db)
 {
-    static const char *types[] = {"储值卡", "打折卡", "计次卡"};
     Transaction tx(db);
-    db.run(QStringLiteral("DELETE FROM 会员档案"));
     db.run(QStringLiteral("DELETE FROM 销售单信息"));
-    {
-        QSqlQuery ins = db.query();
-        ins.prepare(QStringLiteral(
-            "INSERT INTO 会员档案 (编号,卡号,姓名,店号,性别,出生日期,类型,级别,登记日期,操作员,办卡押金,卡内金额,卡内次数,"
-            "积分,状态,联系电话,住址,购买数量,购买总额) VALUES (?,?,?,'0001',?,?,?,'普通',?,'系统管理员',10,?,?,?,'生效中',?,?,?,?)"));
-        const QDate base(1960, 1, 1);
-        for (int i = 0; i < kMembers; ++i) {
-            // numbers not in key order, as after imports and deletions
-            const int no = (i * 7919) % kMembers;
-            ins.addBindValue(QStringLiteral("0001%1").arg(no, 6, 10, QLatin1Char('0')));
-            ins.addBindValue(QStringLiteral("8%1").arg(no, 9, 10, QLatin1Char('0')));
-            ins.addBindValue(QStringLiteral("会员%1").arg(i));
-            ins.addBindValue(i % 2 ? QStringLiteral("男") : QStringLiteral("女"));
-            ins.addBindValue(dateText(base.addDays(i % 15000)));
-            ins.addBindValue(QString::fromUtf8(types[i % 3]));
-            ins.addBindValue(dateText(QDate(2015, 1, 1).addDays(i % 3000)));
-            ins.addBindValue(double(i % 100000) / 100.0);
-            ins.addBindValue(i % 20);
-            ins.addBindValue(i % 5000);
-            ins.addBindValue(QStringLiteral("1380000%1").arg(i % 10000, 4, 10, QLatin1Char('0')));
-            ins.addBindValue(QStringLiteral("某市某区某路%1号").arg(i % 999));
-            ins.addBindValue(i % 300);
-            ins.addBindValue(double(i % 500000) / 10.0);
-            if (!ins.exec())
-                std::abort();
-        }
-    }
     {
         QSqlQuery ins = db.query();
         ins.prepare(QStringLiteral(
@@ -92,40 +73,46 @@ void generate(Database &db)
     tx.commit();
 }
 
-Database &benchDb()
+Database &saleDb()
 {
-    static Database *db = [] {
+    static TDM *dm = [] {
         bench::ensureApp();
-        auto *d = new Database;
+        auto *dir = new QTemporaryDir;
+        DataFolder folder(dir->path());
+        folder.ensureFolders();
+        writeDefaultParamIni(folder.paramIni(), nullptr);
         ConnectionSettings s;
         s.kind = DbKind::Sqlite;
-        s.sqliteFile = QString::fromUtf8(kFile);
+        s.sqliteFile = saleFile();
+        // The program opens it, as a shop's till would; generated once.
+        auto *d = new TDM(dir->path());
         QString err;
-        if (!d->open(s, &err)) {
-            std::fprintf(stderr, "cannot open %s: %s\n", kFile, qPrintable(err));
+        if (!d->openWith(s, &err)) {
+            std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(s.sqliteFile), qPrintable(err));
             std::abort();
         }
-        schema::ensure(*d);
-        const bool ready = d->scalar(QStringLiteral("SELECT count(*) FROM 会员档案")).toInt() == kMembers &&
-                           d->scalar(QStringLiteral("SELECT count(*) FROM 销售单信息")).toInt() == kSaleLines;
-        if (!ready) {
-            std::fprintf(stderr, "generating %s (once) ...\n", kFile);
-            generate(*d);
+        if (d->db().scalar(QStringLiteral("SELECT count(*) FROM 销售单信息")).toInt() != kSaleLines) {
+            std::fprintf(stderr, "generating %s (once) ...\n", qPrintable(s.sqliteFile));
+            generate(d->db());
+            delete d;
+            d = new TDM(dir->path());
+            if (!d->openWith(s, &err))
+                std::abort();
         }
-        // Without statistics SQLite takes any index of a condition column (类型) over the
-        // key range and sorts every matching row for each page; a maintained database has them.
-        if (!d->tableExists(QStringLiteral("sqlite_stat1")) ||
-            d->scalar(QStringLiteral("SELECT count(*) FROM sqlite_stat1")).toInt() == 0)
-            d->run(QStringLiteral("ANALYZE"));
-        bench::atTeardown([d] { delete d; });
+        bench::atTeardown([d, dir] { delete d; delete dir; });
         return d;
     }();
-    return *db;
+    return dm->db();
 }
 
-std::unique_ptr<TPageShow> opened(const QString &sql, const QString &sums)
+Database &listDb(Engine e, const QString &sql)
 {
-    auto p = std::make_unique<TPageShow>(benchDb());
+    return sql.contains(QStringLiteral("会员档案")) ? bench::memberFile(e).db() : saleDb();
+}
+
+std::unique_ptr<TPageShow> opened(Engine e, const QString &sql, const QString &sums)
+{
+    auto p = std::make_unique<TPageShow>(listDb(e, sql));
     p->setStatement(sql);
     p->reset();
     p->setPageSize(100);
@@ -135,11 +122,11 @@ std::unique_ptr<TPageShow> opened(const QString &sql, const QString &sums)
 }
 
 // The refresh of a list window: count and sums for the status bar, then page 1.
-void BM_CountSumsFirstPage(benchmark::State &state, QString sql, QString sums)
+void BM_CountSumsFirstPage(benchmark::State &state, Engine e, QString sql, QString sums)
 {
-    benchDb();
+    Database &db = listDb(e, sql);
     for (auto _ : state) {
-        TPageShow p(benchDb());
+        TPageShow p(db);
         p.setStatement(sql);
         p.reset();
         p.setPageSize(100);
@@ -150,11 +137,11 @@ void BM_CountSumsFirstPage(benchmark::State &state, QString sql, QString sums)
     }
 }
 
-void BM_CountOnly(benchmark::State &state, QString sql)
+void BM_CountOnly(benchmark::State &state, Engine e, QString sql)
 {
-    benchDb();
+    Database &db = listDb(e, sql);
     for (auto _ : state) {
-        TPageShow p(benchDb());
+        TPageShow p(db);
         p.setStatement(sql);
         p.reset();
         benchmark::DoNotOptimize(p.countAndSums(QStringList{}));
@@ -162,9 +149,9 @@ void BM_CountOnly(benchmark::State &state, QString sql)
 }
 
 // Walks forward from the middle of the list.
-void BM_NextPage(benchmark::State &state, QString sql)
+void BM_NextPage(benchmark::State &state, Engine e, QString sql)
 {
-    auto p = opened(sql, {});
+    auto p = opened(e, sql, {});
     const int middle = p->pageCount() / 2;
     for (int i = 1; i < middle; ++i)
         p->nextPage();
@@ -179,9 +166,9 @@ void BM_NextPage(benchmark::State &state, QString sql)
     }
 }
 
-void BM_PriorPage(benchmark::State &state, QString sql)
+void BM_PriorPage(benchmark::State &state, Engine e, QString sql)
 {
-    auto p = opened(sql, {});
+    auto p = opened(e, sql, {});
     p->lastPage();
     for (auto _ : state) {
         if (!p->canPrior()) {
@@ -194,23 +181,28 @@ void BM_PriorPage(benchmark::State &state, QString sql)
     }
 }
 
-void BM_LastPage(benchmark::State &state, QString sql)
+void BM_LastPage(benchmark::State &state, Engine e, QString sql)
 {
-    auto p = opened(sql, {});
+    auto p = opened(e, sql, {});
     for (auto _ : state) {
         p->lastPage();
         benchmark::DoNotOptimize(p->model()->rowCount());
     }
 }
 
-// The bare query a next page stands for, at the same place in the list.
-void BM_BareKeyRange(benchmark::State &state, QString table)
+// The bare query a next page stands for, at the same place in the list: the next 100 keys
+// under the list's condition. byKey names the plan on SQLite (NOT INDEXED: along the key),
+// where a common condition would otherwise need statistics to be left to a filter.
+void BM_BareKeyRange(benchmark::State &state, Engine e, QString table, QString condition, bool byKey)
 {
-    Database &db = benchDb();
+    Database &db = listDb(e, table);
     const qint64 maxId = db.scalar(QStringLiteral("SELECT max(ID) FROM %1").arg(table)).toLongLong();
+    const QString hint = byKey && db.dialect().isSqlite() ? QStringLiteral(" NOT INDEXED") : QString();
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" AND (%1)").arg(condition);
+    const QString sql = QStringLiteral("select * from %1%2 where ID > ?%3 order by ID limit 100").arg(table, hint, where);
     qint64 k = maxId / 2;
     for (auto _ : state) {
-        QSqlQuery q = db.run(QStringLiteral("select * from %1 where ID > %2 order by ID limit 100").arg(table).arg(k));
+        QSqlQuery q = db.run(sql, {k});
         // every value read, as a page reads them
         const int columns = q.record().count();
         QVector<QVariant> row(columns);
@@ -228,30 +220,62 @@ void BM_BareKeyRange(benchmark::State &state, QString table)
 }
 
 const QString kMemberCond = QStringLiteral("select * from 会员档案 where 类型='储值卡' and 卡内金额>100 order by 编号");
-const QString kMemberByName = QStringLiteral("select * from 会员档案 where 姓名 like '%99%' order by 编号");
+const QString kMemberByName = QStringLiteral("select * from 会员档案 where 姓名 like '%伟%' order by 编号");
 const QString kSaleDay = QStringLiteral(
     "select * from 销售单信息 where 销售时间>='2022-06-01' and 销售时间<'2022-06-02' order by 销售时间");
 // 100 goods: about 10 000 lines spread over the whole table, on the 商品编号 index
 const QString kSaleGoods =
     QStringLiteral("select * from 销售单信息 where 商品编号>='SP000100' and 商品编号<'SP000200'");
 
+int registerAll()
+{
+    using benchmark::RegisterBenchmark;
+    const QString members = QStringLiteral("会员档案");
+    for (const auto &[name, e] : bench::engines()) {
+        auto group = [&, name = name](const char *list) { return "PageShow/" + name + "/" + list + "/"; };
+        std::string g = group("members");
+        RegisterBenchmark((g + "bare").c_str(), BM_BareKeyRange, e, members, QString(), true)->Unit(benchmark::kMicrosecond);
+        RegisterBenchmark((g + "CountSumsFirstPage").c_str(), BM_CountSumsFirstPage, e, kMemberList, kMemberSums)
+            ->Unit(benchmark::kMillisecond);
+        RegisterBenchmark((g + "CountOnly").c_str(), BM_CountOnly, e, kMemberList)->Unit(benchmark::kMillisecond);
+        RegisterBenchmark((g + "NextPage").c_str(), BM_NextPage, e, kMemberList)->Unit(benchmark::kMicrosecond);
+        RegisterBenchmark((g + "PriorPage").c_str(), BM_PriorPage, e, kMemberList)->Unit(benchmark::kMicrosecond);
+        RegisterBenchmark((g + "LastPage").c_str(), BM_LastPage, e, kMemberList)->Unit(benchmark::kMicrosecond);
+        g = group("members_condition");
+        RegisterBenchmark((g + "bare").c_str(), BM_BareKeyRange, e, members, QStringLiteral("类型='储值卡' and 卡内金额>100"), true)
+            ->Unit(benchmark::kMicrosecond);
+        RegisterBenchmark((g + "CountSumsFirstPage").c_str(), BM_CountSumsFirstPage, e, kMemberCond, kMemberSums)
+            ->Unit(benchmark::kMillisecond);
+        RegisterBenchmark((g + "NextPage").c_str(), BM_NextPage, e, kMemberCond)->Unit(benchmark::kMicrosecond);
+        g = group("members_name_like");
+        RegisterBenchmark((g + "bare").c_str(), BM_BareKeyRange, e, members, QStringLiteral("姓名 like '%伟%'"), true)
+            ->Unit(benchmark::kMicrosecond);
+        RegisterBenchmark((g + "NextPage").c_str(), BM_NextPage, e, kMemberByName)->Unit(benchmark::kMicrosecond);
+    }
+
+    const Engine lite = Engine::Sqlite;
+    const QString lines = QStringLiteral("销售单信息");
+    std::string g = "PageShow/SQLite/sale_lines/";
+    RegisterBenchmark((g + "bare").c_str(), BM_BareKeyRange, lite, lines, QString(), true)->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark((g + "CountSumsFirstPage").c_str(), BM_CountSumsFirstPage, lite, kSaleList, kSaleSums)
+        ->Unit(benchmark::kMillisecond);
+    RegisterBenchmark((g + "CountOnly").c_str(), BM_CountOnly, lite, kSaleList)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark((g + "NextPage").c_str(), BM_NextPage, lite, kSaleList)->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark((g + "LastPage").c_str(), BM_LastPage, lite, kSaleList)->Unit(benchmark::kMicrosecond);
+    g = "PageShow/SQLite/sale_lines_one_day/";
+    RegisterBenchmark((g + "bare").c_str(), BM_BareKeyRange, lite, lines,
+                      QStringLiteral("销售时间>='2022-06-01' and 销售时间<'2022-06-02'"), false)->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark((g + "CountSumsFirstPage").c_str(), BM_CountSumsFirstPage, lite, kSaleDay, kSaleSums)
+        ->Unit(benchmark::kMillisecond);
+    g = "PageShow/SQLite/sale_lines_100_goods/";
+    RegisterBenchmark((g + "bare").c_str(), BM_BareKeyRange, lite, lines,
+                      QStringLiteral("商品编号>='SP000100' and 商品编号<'SP000200'"), false)->Unit(benchmark::kMicrosecond);
+    RegisterBenchmark((g + "CountSumsFirstPage").c_str(), BM_CountSumsFirstPage, lite, kSaleGoods, kSaleSums)
+        ->Unit(benchmark::kMillisecond);
+    RegisterBenchmark((g + "NextPage").c_str(), BM_NextPage, lite, kSaleGoods)->Unit(benchmark::kMicrosecond);
+    return 0;
+}
+
+const int registered = registerAll();
+
 } // namespace
-
-BENCHMARK_CAPTURE(BM_CountSumsFirstPage, members, kMemberList, kMemberSums)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CountOnly, members, kMemberList)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NextPage, members, kMemberList)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PriorPage, members, kMemberList)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_LastPage, members, kMemberList)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_BareKeyRange, members, QStringLiteral("会员档案"))->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_CountSumsFirstPage, members_condition, kMemberCond, kMemberSums)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NextPage, members_condition, kMemberCond)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_NextPage, members_name_like, kMemberByName)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_CAPTURE(BM_CountSumsFirstPage, sale_lines, kSaleList, kSaleSums)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CountOnly, sale_lines, kSaleList)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NextPage, sale_lines, kSaleList)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_LastPage, sale_lines, kSaleList)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_BareKeyRange, sale_lines, QStringLiteral("销售单信息"))->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_CountSumsFirstPage, sale_lines_one_day, kSaleDay, kSaleSums)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_CountSumsFirstPage, sale_lines_100_goods, kSaleGoods, kSaleSums)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_NextPage, sale_lines_100_goods, kSaleGoods)->Unit(benchmark::kMicrosecond);

@@ -1,7 +1,10 @@
 // NextRecordNumber on a member file of 100 000 numbers "0001" + 5 digits, next to the bare
-// "highest value" query it stands for. SQLite on disk always; PostgreSQL too when VT_TEST_PG
-// names a server.
+// "highest value" query it stands for ("…/bare"). SQLite on disk always; PostgreSQL too when
+// VT_TEST_PG names a server, also with the number column in a locale's collation (as on a
+// server set up in one before the program gave numbered columns byte order), the program
+// then started on it again. The benchmark adds no statistics or indexes of its own.
 #include "framework/RecordNumber.h"
+#include "framework/Schema.h"
 #include "support/BenchDb.h"
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
@@ -20,7 +23,6 @@ enum class Setup {
     SqliteDash,        // and "X-1"
     Pg,                // PostgreSQL, column in the database's collation
     PgOtherCollation,  // column collated by a locale (ICU "und"), as on a server set up in one
-    PgOtherCollationCIndex,  // the same plus an index (编号 COLLATE "C")
 };
 
 void fillMembers(Database &db, Setup setup)
@@ -48,12 +50,10 @@ void fillMembers(Database &db, Setup setup)
         noise << QStringLiteral("X-1");
     for (const QString &n : noise)
         db.run(QStringLiteral("INSERT INTO 会员档案 (编号,姓名) VALUES (?,'杂项')"), {n});
-    if (setup == Setup::PgOtherCollation || setup == Setup::PgOtherCollationCIndex)
+    if (setup == Setup::PgOtherCollation)
         db.run(QStringLiteral("ALTER TABLE 会员档案 ALTER COLUMN 编号 TYPE VARCHAR(255) COLLATE \"und-x-icu\""));
-    if (setup == Setup::PgOtherCollationCIndex)
-        db.run(QStringLiteral("CREATE INDEX ix_会员档案_编号_c ON 会员档案 (编号 COLLATE \"C\")"));
     tx.commit();
-    db.run(db.dialect().isSqlite() ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE 会员档案"));
+    schema::ensure(db);   // what the program does at every start
 }
 
 // Built once per setup and kept for the whole run.
@@ -114,16 +114,15 @@ const QString kShop = QStringLiteral("0001");
 int registerAll()
 {
     using benchmark::RegisterBenchmark;
-    RegisterBenchmark("RecordNumber/SQLite/BareSelectHighest", BM_BareSelectHighest, Setup::Sqlite);
+    RegisterBenchmark("RecordNumber/SQLite/bare", BM_BareSelectHighest, Setup::Sqlite);
     RegisterBenchmark("RecordNumber/SQLite/ShopPrefix", BM_NextRecordNumber, Setup::Sqlite, kShop);
     RegisterBenchmark("RecordNumber/SQLite/NoPrefix", BM_NextRecordNumber, Setup::Sqlite, QString());
     // "X-1" is the highest value and passes the "-" filter: the call ends in the conversion error.
-    RegisterBenchmark("RecordNumber/SQLite+X-1/NoPrefix", BM_NextRecordNumber, Setup::SqliteDash, QString());
+    RegisterBenchmark("RecordNumber/SQLite/X-1/NoPrefix", BM_NextRecordNumber, Setup::SqliteDash, QString());
     if (bench::pgConfigured()) {
-        for (const auto &[name, setup] : {std::pair{"PG", Setup::Pg}, std::pair{"PG-icu-column", Setup::PgOtherCollation},
-                                          std::pair{"PG-icu-column+C-index", Setup::PgOtherCollationCIndex}}) {
+        for (const auto &[name, setup] : {std::pair{"PG", Setup::Pg}, std::pair{"PG-icu-column", Setup::PgOtherCollation}}) {
             const std::string base = std::string("RecordNumber/") + name;
-            RegisterBenchmark((base + "/BareSelectHighest").c_str(), BM_BareSelectHighest, setup);
+            RegisterBenchmark((base + "/bare").c_str(), BM_BareSelectHighest, setup);
             RegisterBenchmark((base + "/ShopPrefix").c_str(), BM_NextRecordNumber, setup, kShop);
             RegisterBenchmark((base + "/NoPrefix").c_str(), BM_NextRecordNumber, setup, QString());
         }

@@ -40,14 +40,15 @@ struct MemberPoints {
 MemberPoints readMember(Database &db, const QString &number)
 {
     MemberPoints m;
-    QSqlQuery q = db.run(QStringLiteral("SELECT 积分,积分余数,介绍人编号 FROM 会员档案 WHERE 编号=?") + lockSuffix(db),
-                         {number});
-    if (!q.next())
-        return m;
-    m.found = true;
-    m.balance.points = q.value(0).toDouble();
-    m.balance.remainder = toPointHundredths(q.value(1).toDouble());
-    m.introducer = q.value(2).toString().trimmed();
+    QSqlQuery &q = db.runPrepared(QStringLiteral("SELECT 积分,积分余数,介绍人编号 FROM 会员档案 WHERE 编号=?") + lockSuffix(db),
+                                  {number});
+    if (q.next()) {
+        m.found = true;
+        m.balance.points = q.value(0).toDouble();
+        m.balance.remainder = toPointHundredths(q.value(1).toDouble());
+        m.introducer = q.value(2).toString().trimmed();
+    }
+    q.finish();
     return m;
 }
 
@@ -55,8 +56,8 @@ void writeBalance(Database &db, const QString &number, const PointBalance &befor
 {
     // Points move by the difference: the row is locked, but a relative change stays right
     // even for a caller that did not lock it first.
-    db.run(QStringLiteral("UPDATE 会员档案 SET 积分=COALESCE(积分,0)+?, 积分余数=? WHERE 编号=?"),
-           {after.points - before.points, fromPointHundredths(after.remainder), number});
+    db.runPrepared(QStringLiteral("UPDATE 会员档案 SET 积分=COALESCE(积分,0)+?, 积分余数=? WHERE 编号=?"),
+                   {after.points - before.points, fromPointHundredths(after.remainder), number});
 }
 
 } // namespace

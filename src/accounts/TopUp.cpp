@@ -95,7 +95,7 @@ TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
         // The relative update comes first: it locks the member row, so what is read next
         // is what this top-up adds to, whatever another till does meanwhile.
         const Dialect &d = db.dialect();
-        QSqlQuery up = db.run(QStringLiteral("UPDATE 会员档案 SET ") + moneyAddSql(d, QStringLiteral("卡内金额")) +
+        QSqlQuery &up = db.runPrepared(QStringLiteral("UPDATE 会员档案 SET ") + moneyAddSql(d, QStringLiteral("卡内金额")) +
                                   QStringLiteral(", 充值次数=COALESCE(充值次数,0)+1, ") +
                                   moneyAddSql(d, QStringLiteral("充值总额")) + QStringLiteral(" WHERE 编号=?"),
                               {moneyParam(total), moneyParam(*amount), number});
@@ -120,7 +120,7 @@ TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
         rec.operatorName = dm.CurrentOperatorName.trimmed();
         rec.remark = request.remark;
 
-        db.run(QStringLiteral("INSERT INTO 会员充值 (店号,会员编号,会员卡号,会员姓名,卡内余额,充值金额,赠送金额,实充总额,"
+        db.runPrepared(QStringLiteral("INSERT INTO 会员充值 (店号,会员编号,会员卡号,会员姓名,卡内余额,充值金额,赠送金额,实充总额,"
                               "充值日期,操作员,备注) VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
                {rec.shop, rec.number, rec.card, rec.name, rec.balanceBefore.toVariant(), rec.amount.toVariant(),
                 rec.gift.toVariant(), rec.total.toVariant(), dateText(rec.date), rec.operatorName, rec.remark});
@@ -134,12 +134,14 @@ TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
             // and leaves other members' rows unlocked for the other tills.
             FixMemberPointsAndLevels(db, changed);
         }
+        // In the posting's transaction: one durable commit, and no entry for a posting
+        // that fails to commit. A failing log insert is undone alone (a savepoint).
+        dm.WriteOperationLog(TopUpLogText(rec));
         tx.commit();
     } catch (const DbError &e) {
         result.record = {};
         return refuse(OpResult::fail(e.message()));
     }
-    dm.WriteOperationLog(TopUpLogText(rec));
     return result;
 }
 

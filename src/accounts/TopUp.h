@@ -68,8 +68,8 @@ struct TopUpResult {
 // Tops up a stored-value card in one transaction: the 会员充值 row, the member's balance,
 // top-up count and total (relative updates), and with points at top-up the member's
 // points, the introducers' shares and the levels. Refusals carry the message and the
-// field to focus and change nothing. The log entry follows the commit; receipt and
-// drawer are the window's, after this returns.
+// field to focus and change nothing. The log entry is written in the same transaction;
+// receipt and drawer are the window's, after this returns.
 TopUpResult TopUp(TDM &dm, const TopUpRequest &request);
 
 // The log text of a stored top-up.

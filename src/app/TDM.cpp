@@ -1,4 +1,5 @@
 #include "TDM.h"
+#include "framework/QueryStatistics.h"
 #include "framework/Schema.h"
 #include <QDateTime>
 #include <QFileInfo>
@@ -66,6 +67,7 @@ bool TDM::openWith(const ConnectionSettings &settings, QString *error, bool *bus
         m_db.close();
         return false;
     }
+    statistics::refreshStale(m_db);
     return true;
 }
 
@@ -74,8 +76,18 @@ void TDM::WriteOperationLog(const QString &event) noexcept
     try {
         if (!m_db.isOpen())
             return;
-        m_db.run(QStringLiteral("INSERT INTO 操作日志 (操作时间,操作员,收银机,事件) VALUES (?,?,?,?)"),
-                 {dateTimeText(QDateTime::currentDateTime()), CurrentOperatorName.trimmed(), TillNo.trimmed(), event});
+        const QString sql = QStringLiteral("INSERT INTO 操作日志 (操作时间,操作员,收银机,事件) VALUES (?,?,?,?)");
+        const QVariantList values{dateTimeText(QDateTime::currentDateTime()), CurrentOperatorName.trimmed(),
+                                  TillNo.trimmed(), event};
+        if (!m_db.inTransaction()) {
+            m_db.runPrepared(sql, values);
+            return;
+        }
+        // Inside a posting: the entry commits with it, and a failing insert is undone alone
+        // (on PostgreSQL it would otherwise spoil the whole transaction).
+        Savepoint sp(m_db);
+        m_db.runPrepared(sql, values);
+        sp.release();
     } catch (...) {
     }
 }
@@ -83,10 +95,13 @@ void TDM::WriteOperationLog(const QString &event) noexcept
 void TDM::RefreshMemberExpiry(const QDate &today)
 {
     const QString t = dateText(today);
-    const QString live = QStringLiteral(" AND 状态 IN ('生效中','已到期')");
     try {
-        m_db.run(QStringLiteral("UPDATE 会员档案 SET 状态='已到期' WHERE 是否有期限限制=? AND 到期日期<=?") + live, {true, t});
-        m_db.run(QStringLiteral("UPDATE 会员档案 SET 状态='生效中' WHERE 是否有期限限制=? AND 到期日期>?") + live, {true, t});
+        // Only the cards that crossed their date since the last start, found through the
+        // (状态, 到期日期) index: a start on a large member file reads a handful of rows.
+        m_db.run(QStringLiteral("UPDATE 会员档案 SET 状态='已到期' WHERE 状态='生效中' AND 到期日期<=? AND 是否有期限限制=?"),
+                 {t, true});
+        m_db.run(QStringLiteral("UPDATE 会员档案 SET 状态='生效中' WHERE 状态='已到期' AND 到期日期>? AND 是否有期限限制=?"),
+                 {t, true});
         m_db.run(QStringLiteral("UPDATE 会员包月 SET 是否结束=? WHERE 结束日期<? AND 是否结束=?"), {true, t, false});
     } catch (const DbError &) {
         // housekeeping at start-up; a failure here must not stop the program

@@ -42,7 +42,9 @@ public:
     // `busy` is set when another connection held the lock the schema upgrade needed.
     bool openWith(const ConnectionSettings &settings, QString *error = nullptr, bool *busy = nullptr);
 
-    // Never throws and never reports: logging must not interrupt the caller.
+    // Never throws and never reports: logging must not interrupt the caller. Inside an
+    // open transaction the entry becomes part of it (written behind a savepoint, so a
+    // failing insert leaves the caller's writes alone): it commits or rolls back with them.
     void WriteOperationLog(const QString &event) noexcept;
     // Card statuses by expiry date and ended monthly packages; lost or cancelled cards untouched.
     void RefreshMemberExpiry(const QDate &today = QDate::currentDate());

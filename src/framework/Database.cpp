@@ -176,11 +176,16 @@ bool Database::open(const ConnectionSettings &s, QString *error, bool *busy)
 
 void Database::close()
 {
+    m_prepared.clear();   // queries must go before their connection
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            if (db.isOpen())
+            if (db.isOpen()) {
+                // Statistics for the tables this session's queries found lacking.
+                if (kind() == DbKind::Sqlite && m_txDepth == 0)
+                    QSqlQuery(db).exec(QStringLiteral("PRAGMA optimize"));
                 db.close();
+            }
         }
         QSqlDatabase::removeDatabase(m_name);
     }
@@ -232,6 +237,32 @@ QSqlQuery Database::run(const QString &sql, const QVariantMap &named) const
     if (!q.exec())
         throw DbError(q.lastError(), sql);
     return q;
+}
+
+QSqlQuery &Database::runPrepared(const QString &sql, const QVariantList &binds) const
+{
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        if (m_prepared.size() >= 256)
+            m_prepared.clear();   // a handful of postings use this; a flood means misuse
+        auto q = std::make_unique<QSqlQuery>(query());
+        if (!q->prepare(sql))
+            throw DbError(q->lastError(), sql);
+        it = m_prepared.emplace(sql, std::move(q)).first;
+    }
+    QSqlQuery &q = *it->second;
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!q.exec())
+        throw DbError(q.lastError(), sql);
+    return q;
+}
+
+void Database::finishPrepared() const
+{
+    for (auto &entry : m_prepared)
+        if (entry.second->isActive())
+            entry.second->finish();
 }
 
 QVariant Database::scalar(const QString &sql, const QVariantList &binds) const
@@ -328,6 +359,7 @@ bool Database::commit(QString *error)
         return false;
     if (--m_txDepth > 0)
         return true;
+    finishPrepared();
     if (kind() == DbKind::Sqlite) {
         QSqlQuery q = query();
         if (!q.exec(QStringLiteral("COMMIT"))) {
@@ -354,6 +386,7 @@ void Database::rollback()
     if (m_txDepth <= 0)
         return;
     m_txDepth = 0;
+    finishPrepared();
     if (kind() == DbKind::Sqlite) {
         QSqlQuery q = query();
         q.exec(QStringLiteral("ROLLBACK"));
@@ -381,6 +414,39 @@ void Transaction::commit()
     m_done = true;
     if (!m_db.commit(&err))
         throw DbError(err, QStringLiteral("COMMIT"));
+}
+
+namespace {
+QAtomicInt g_savepointCounter;
+}
+
+Savepoint::Savepoint(Database &db)
+    : m_db(db), m_name(QStringLiteral("vt_sp_%1").arg(g_savepointCounter.fetchAndAddRelaxed(1)))
+{
+    m_db.run(QStringLiteral("SAVEPOINT ") + m_name);
+}
+
+Savepoint::~Savepoint()
+{
+    rollback();
+}
+
+void Savepoint::release()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_db.run(QStringLiteral("RELEASE SAVEPOINT ") + m_name);
+}
+
+void Savepoint::rollback()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    QString ignored;
+    if (m_db.tryExec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_name, {}, &ignored))
+        m_db.tryExec(QStringLiteral("RELEASE SAVEPOINT ") + m_name, {}, &ignored);
 }
 
 } // namespace vt

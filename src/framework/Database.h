@@ -5,6 +5,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace vt {
@@ -69,6 +71,12 @@ public:
     // Prepares, binds (positional "?" or named ":x") and runs; throws DbError on failure.
     QSqlQuery run(const QString &sql, const QVariantList &binds = {}) const;
     QSqlQuery run(const QString &sql, const QVariantMap &named) const;
+    // As run(), but the statement is prepared once per connection and kept, for the
+    // statements of postings that run many times a day (PostgreSQL otherwise prepares and
+    // drops each on the server every time). The reference is to the kept query: read it
+    // before running the same statement again, and do not keep it. Kept SELECTs are
+    // finished when the transaction ends, so none holds a read snapshot open.
+    QSqlQuery &runPrepared(const QString &sql, const QVariantList &binds = {}) const;
     // First column of the first row, or an invalid variant when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &binds = {}) const;
     // As run(), but reports failure instead of throwing.
@@ -86,10 +94,12 @@ public:
     bool inTransaction() const { return m_txDepth > 0; }
 
 private:
+    void finishPrepared() const;
     QString m_name;
     ConnectionSettings m_settings;
     Dialect m_dialect;
     int m_txDepth = 0;
+    mutable std::map<QString, std::unique_ptr<QSqlQuery>> m_prepared;
 };
 
 // All writes of one operation: committed by commit(), rolled back when it goes out of scope.
@@ -100,6 +110,24 @@ public:
     void commit();   // throws DbError when the commit fails
 private:
     Database &m_db;
+    bool m_done = false;
+};
+
+// A savepoint inside the open transaction: release() keeps its writes; leaving the scope
+// without release() undoes only its writes and the transaction goes on. A failed statement
+// behind it therefore does not spoil the transaction (PostgreSQL would refuse every later
+// statement otherwise).
+class Savepoint {
+public:
+    explicit Savepoint(Database &db);   // throws DbError
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+    void release();                     // throws DbError
+    void rollback();                    // undoes the writes since the savepoint; never throws
+private:
+    Database &m_db;
+    QString m_name;
     bool m_done = false;
 };
 

@@ -1,4 +1,5 @@
 #include "ExcelImport.h"
+#include "QueryStatistics.h"
 #include "ExcelReader.h"
 #include "Money.h"
 #include "RecordNumber.h"
@@ -412,7 +413,8 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
             QVariantList values;
             bool anyValue = false;
             for (const Target &t : targets) {
-                const ExcelCell cell = t.sheetColumn < row.cells.size() ? row.cells.at(t.sheetColumn) : ExcelCell();
+                static const ExcelCell none;
+                const ExcelCell &cell = t.sheetColumn < row.cells.size() ? row.cells.at(t.sheetColumn) : none;
                 anyValue = anyValue || !cell.isEmpty();
                 const auto v = convertCell(cell, t.type);
                 if (v && t.type == ColType::Text && schema::textLength(v->toString()) > schema::kTextLength) {
@@ -496,6 +498,8 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
         result.message = importmsg::kRowFailed.arg(sheetRow).arg(e.message());
         return result;
     }
+    if (result.inserted + result.updated > 0)
+        statistics::refreshAfterBulk(db, {table});
     if (progress)
         progress(result.rows, total);
     result.ok = true;

@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <freexl.h>
 #include <minizip/unzip.h>
 
@@ -52,7 +53,9 @@ QDateTime ExcelSerialToDateTime(double serial, bool date1904)
         base = QDate(1899, 12, 31); // before Excel's phantom 1900-02-29
     else
         base = QDate(1899, 12, 30);
-    return QDateTime(base.addDays(days), QTime(0, 0).addMSecs(int(ms)));
+    // Wall-clock fields, no zone: a local time would cost a time-zone look-up per cell and
+    // shift a time that falls into a daylight-saving gap.
+    return QDateTime(base.addDays(days), QTime(0, 0).addMSecs(int(ms)), Qt::UTC);
 }
 
 double ExcelDateTimeToSerial(const QDateTime &dt)
@@ -256,6 +259,290 @@ QMap<QString, QPair<QString, QString>> readRels(Zip &zip, const QString &relsPar
     return out;
 }
 
+// ---- worksheet data, scanned directly
+//
+// Sheet data is a long run of a few elements (row, c, v, is/t); a general XML reader spends
+// most of an import's time on it. This scanner reads the bytes as they come out of the zip
+// and knows just those elements: names may carry a namespace prefix, attributes either
+// quote, text the five named entities and character references; comments, processing
+// instructions and CDATA are understood too. Anything else is passed over.
+class SheetScanner {
+public:
+    // The elements sheet data is made of; everything else is Other.
+    enum class Element { Other, Worksheet, Row, C, V, T, RPh, Dimension };
+    struct Tag {
+        enum Kind { Open, Close, Empty } kind = Open;
+        Element element = Element::Other;
+        QByteArrayView name;   // without prefix
+        QByteArrayView attrs;  // raw attribute text
+    };
+
+    static Element classify(QByteArrayView n)
+    {
+        const char *d = n.data();
+        switch (n.size()) {
+        case 1: return d[0] == 'c' ? Element::C : d[0] == 'v' ? Element::V : d[0] == 't' ? Element::T : Element::Other;
+        case 3:
+            if (d[0] == 'r' && d[1] == 'o' && d[2] == 'w')
+                return Element::Row;
+            return d[0] == 'r' && d[1] == 'P' && d[2] == 'h' ? Element::RPh : Element::Other;
+        case 9:
+            if (memcmp(d, "worksheet", 9) == 0)
+                return Element::Worksheet;
+            return memcmp(d, "dimension", 9) == 0 ? Element::Dimension : Element::Other;
+        default: return Element::Other;
+        }
+    }
+    enum class Step { Tag, End, Error };
+
+    void setSource(std::function<int(char *, int)> read) { m_read = std::move(read); }
+
+    // The next tag; text before it goes to *text when text is not null.
+    Step next(Tag &tag, QByteArray *text)
+    {
+        for (;;) {
+            const void *hit = memchr(m_buf.constData() + m_pos, '<', size_t(m_buf.size() - m_pos));
+            const qsizetype lt = hit ? static_cast<const char *>(hit) - m_buf.constData() : -1;
+            if (lt < 0) {
+                if (text)
+                    text->append(m_buf.constData() + m_pos, m_buf.size() - m_pos);
+                m_pos = m_buf.size();
+                if (!fill())
+                    return m_eof && !m_failed ? Step::End : Step::Error;
+                continue;
+            }
+            if (text && lt > m_pos)
+                text->append(m_buf.constData() + m_pos, lt - m_pos);
+            m_pos = lt;
+            const qsizetype end = tagEnd(lt);
+            if (end < 0) {
+                if (!fill())
+                    return Step::Error;   // a tag cut off
+                continue;
+            }
+            const char *t = m_buf.constData() + lt + 1;   // between < and >
+            qsizetype len = end - lt - 1;
+            m_pos = end + 1;
+            if (len > 0 && (t[0] == '!' || t[0] == '?')) {
+                if (text && len >= 10 && memcmp(t, "![CDATA[", 8) == 0)
+                    text->append(t + 8, len - 10);
+                continue;   // comment, declaration, processing instruction
+            }
+            tag.kind = Tag::Open;
+            if (len > 0 && t[0] == '/') {
+                tag.kind = Tag::Close;
+                ++t;
+                --len;
+            } else if (len > 0 && t[len - 1] == '/') {
+                tag.kind = Tag::Empty;
+                --len;
+            }
+            qsizetype n = 0;
+            qsizetype colon = -1;
+            while (n < len && !isSpace(t[n])) {
+                if (t[n] == ':')
+                    colon = n;
+                ++n;
+            }
+            tag.name = QByteArrayView(t + colon + 1, n - colon - 1);
+            tag.element = classify(tag.name);
+            tag.attrs = QByteArrayView(t + n, len - n);
+            return Step::Tag;
+        }
+    }
+
+    // Raw values (entities not decoded) of the attributes named, in one pass; a missing one
+    // stays empty.
+    template <size_t N>
+    static void attributes(QByteArrayView attrs, const QByteArrayView (&names)[N], QByteArrayView (&values)[N])
+    {
+        for (auto &v : values)
+            v = {};
+        qsizetype i = 0;
+        const qsizetype n = attrs.size();
+        const char *d = attrs.data();
+        while (i < n) {
+            while (i < n && isSpace(d[i]))
+                ++i;
+            const qsizetype start = i;
+            while (i < n && d[i] != '=' && !isSpace(d[i]))
+                ++i;
+            QByteArrayView key(d + start, i - start);
+            while (i < n && (isSpace(d[i]) || d[i] == '='))
+                ++i;
+            if (i >= n || (d[i] != '"' && d[i] != '\''))
+                return;
+            const char quote = d[i];
+            const void *close = memchr(d + i + 1, quote, size_t(n - i - 1));
+            if (!close)
+                return;
+            const qsizetype end = static_cast<const char *>(close) - d;
+            const qsizetype colon = key.lastIndexOf(':');
+            if (colon >= 0 && !key.startsWith("xmlns"))
+                key = key.sliced(colon + 1);
+            for (size_t k = 0; k < N; ++k)
+                if (key == names[k])
+                    values[k] = QByteArrayView(d + i + 1, end - i - 1);
+            i = end + 1;
+        }
+    }
+
+    // The value of an attribute (local name, any prefix), entities decoded.
+    static QByteArray attribute(QByteArrayView attrs, QByteArrayView name)
+    {
+        qsizetype i = 0;
+        const qsizetype n = attrs.size();
+        while (i < n) {
+            while (i < n && isSpace(attrs.at(i)))
+                ++i;
+            const qsizetype start = i;
+            while (i < n && attrs.at(i) != '=' && !isSpace(attrs.at(i)))
+                ++i;
+            QByteArrayView key = attrs.sliced(start, i - start);
+            while (i < n && (isSpace(attrs.at(i)) || attrs.at(i) == '='))
+                ++i;
+            if (i >= n)
+                break;
+            const char quote = attrs.at(i);
+            if (quote != '"' && quote != '\'')
+                break;
+            const qsizetype close = attrs.indexOf(quote, i + 1);
+            if (close < 0)
+                break;
+            const qsizetype colon = key.lastIndexOf(':');
+            if (colon >= 0 && !key.startsWith("xmlns"))
+                key = key.sliced(colon + 1);
+            if (key == name) {
+                QByteArray out;
+                appendRaw(&out, attrs.sliced(i + 1, close - i - 1));
+                return decode(out);
+            }
+            i = close + 1;
+        }
+        return {};
+    }
+
+    // The five named entities and numeric character references.
+    static QByteArray decode(const QByteArray &raw)
+    {
+        if (!raw.contains('&'))
+            return raw;
+        QByteArray out;
+        out.reserve(raw.size());
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            const char c = raw.at(i);
+            if (c != '&') {
+                out += c;
+                continue;
+            }
+            const qsizetype semi = raw.indexOf(';', i);
+            if (semi < 0 || semi - i > 12) {
+                out += c;
+                continue;
+            }
+            const QByteArrayView ent(raw.constData() + i + 1, semi - i - 1);
+            if (ent == "amp") out += '&';
+            else if (ent == "lt") out += '<';
+            else if (ent == "gt") out += '>';
+            else if (ent == "quot") out += '"';
+            else if (ent == "apos") out += '\'';
+            else if (ent.startsWith('#')) {
+                bool ok = false;
+                const uint code = ent.size() > 1 && (ent.at(1) == 'x' || ent.at(1) == 'X')
+                    ? ent.sliced(2).toByteArray().toUInt(&ok, 16)
+                    : ent.sliced(1).toByteArray().toUInt(&ok, 10);
+                if (!ok || code > 0x10FFFF) {
+                    out.append(raw.constData() + i, semi - i + 1);
+                } else {
+                    const char32_t ch = code;
+                    out += QString::fromUcs4(&ch, 1).toUtf8();
+                }
+            } else {
+                out.append(raw.constData() + i, semi - i + 1);   // unknown: kept as written
+            }
+            i = semi;
+        }
+        return out;
+    }
+
+    bool failed() const { return m_failed; }
+
+private:
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    static void appendRaw(QByteArray *out, QByteArrayView v) { out->append(v.data(), v.size()); }
+
+    // Position of the '>' closing the tag at `lt`, -1 when it is not in the buffer yet.
+    qsizetype tagEnd(qsizetype lt) const
+    {
+        if (lt + 1 >= m_buf.size())
+            return -1;
+        if (m_buf.at(lt + 1) == '!') {
+            const QByteArrayView rest(m_buf.constData() + lt, m_buf.size() - lt);
+            if (rest.startsWith("<!--")) {
+                const qsizetype e = rest.indexOf("-->");
+                return e < 0 ? -1 : lt + e + 2;
+            }
+            if (rest.startsWith("<![CDATA[")) {
+                const qsizetype e = rest.indexOf("]]>");
+                return e < 0 ? -1 : lt + e + 2;
+            }
+            if (rest.size() < 9 && (QByteArrayView("<![CDATA[").startsWith(rest) || QByteArrayView("<!--").startsWith(rest)))
+                return -1;   // cannot tell yet
+        }
+        // The usual tag has no '>' inside a quoted value: take the first '>' when no quote
+        // comes before it.
+        const char *d = m_buf.constData();
+        const qsizetype size = m_buf.size();
+        const void *gt = memchr(d + lt + 1, '>', size_t(size - lt - 1));
+        if (!gt)
+            return -1;
+        const qsizetype gtAt = static_cast<const char *>(gt) - d;
+        if (!memchr(d + lt + 1, '"', size_t(gtAt - lt - 1)) && !memchr(d + lt + 1, '\'', size_t(gtAt - lt - 1)))
+            return gtAt;
+        char quote = 0;
+        for (qsizetype i = lt + 1; i < size; ++i) {
+            const char c = d[i];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    // Appends the next piece of the part, keeping what is not read yet.
+    bool fill()
+    {
+        if (m_eof)
+            return false;
+        m_buf.remove(0, m_pos);
+        m_pos = 0;
+        char chunk[65536];
+        const int n = m_read ? m_read(chunk, int(sizeof chunk)) : -1;
+        if (n < 0) {
+            m_failed = true;
+            m_eof = true;
+            return false;
+        }
+        if (n == 0) {
+            m_eof = true;
+            return false;
+        }
+        m_buf.append(chunk, n);
+        return true;
+    }
+
+    std::function<int(char *, int)> m_read;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    bool m_eof = false;
+    bool m_failed = false;
+};
+
 // ---- .xlsx
 
 class XlsxWorkbook : public ExcelWorkbook {
@@ -317,8 +604,12 @@ public:
         m_error.clear();
         m_rowHint = -1;
         m_lastRow = -1;
-        m_xml.clear();
+        m_scan = SheetScanner();
+        m_scan.setSource([this](char *buf, int size) { return m_zip.read(buf, size); });
         m_atEnd = false;
+        m_sawWorksheetEnd = false;
+        m_typeBytes.clear();
+        m_kind = CellKind::Number;
         if (index < 0 || index >= m_parts.size() || !m_zip.openEntry(m_parts.at(index)))
             return fail(error, QStringLiteral("sheet not found"));
         return true;
@@ -333,80 +624,89 @@ public:
         if (m_atEnd)
             return false;
         bool inRow = false;
+        SheetScanner::Tag tag;
+        QByteArray &text = m_text;
         for (;;) {
-            const auto tok = m_xml.readNext();
-            if (tok == QXmlStreamReader::Invalid) {
-                if (m_xml.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
-                    char buf[65536];
-                    const int n = m_zip.read(buf, sizeof buf);
-                    if (n > 0) {
-                        m_xml.addData(QByteArray(buf, n));
-                        continue;
-                    }
-                    if (n < 0)
-                        m_error = QStringLiteral("damaged sheet data");
-                } else {
-                    m_error = m_xml.errorString();
+            const bool collect = m_inV || (m_inT && !m_inPh);
+            text.resize(0);
+            const auto step = m_scan.next(tag, collect ? &text : nullptr);
+            if (collect && !text.isEmpty())
+                (m_inV ? m_vBytes : m_tBytes) += text;
+            if (step != SheetScanner::Step::Tag) {
+                if (step == SheetScanner::Step::Error || !m_sawWorksheetEnd)
+                    m_error = QStringLiteral("damaged sheet data");
+                m_atEnd = true;
+                m_zip.closeEntry();
+                return false;
+            }
+            using E = SheetScanner::Element;
+            const E n = tag.element;
+            const bool open = tag.kind != SheetScanner::Tag::Close;
+            const bool close = tag.kind != SheetScanner::Tag::Open;
+            if (n == E::Other)
+                continue;
+            if (n == E::Worksheet) {
+                if (close) {
+                    m_sawWorksheetEnd = true;
+                    m_atEnd = true;
+                    m_zip.closeEntry();
+                    return false;
                 }
-                m_atEnd = true;
-                m_zip.closeEntry();
-                return false;
             }
-            if (tok == QXmlStreamReader::EndDocument) {
-                m_atEnd = true;
-                m_zip.closeEntry();
-                return false;
-            }
-            if (tok == QXmlStreamReader::StartElement) {
-                const auto n = m_xml.name();
-                if (n == QLatin1String("row")) {
+            if (open) {
+                if (n == E::Row) {
                     inRow = true;
-                    const auto r = m_xml.attributes().value(QLatin1String("r"));
+                    const QByteArray r = SheetScanner::attribute(tag.attrs, "r");
                     row.index = r.isEmpty() ? m_lastRow + 1 : r.toInt() - 1;
                     m_lastRow = row.index;
                     m_nextCol = 0;
-                } else if (n == QLatin1String("c") && inRow) {
-                    const auto a = m_xml.attributes();
-                    const auto ref = a.value(QLatin1String("r"));
-                    m_col = ref.isEmpty() ? m_nextCol : ExcelColumnIndex(ref.toString());
+                } else if (n == E::C && inRow) {
+                    static const QByteArrayView names[] = {"r", "t", "s"};
+                    QByteArrayView values[3];
+                    SheetScanner::attributes(tag.attrs, names, values);
+                    m_col = values[0].isEmpty() ? m_nextCol : columnOfRef(values[0]);
                     m_nextCol = m_col + 1;
-                    m_type = a.value(QLatin1String("t")).toString();
-                    m_style = a.value(QLatin1String("s")).toInt();
-                    m_v.clear();
-                    m_t.clear();
-                } else if (n == QLatin1String("v")) {
+                    if (QByteArrayView(m_typeBytes) != values[1]) {
+                        m_typeBytes = values[1].toByteArray();
+                        m_kind = kindOf(m_typeBytes);
+                    }
+                    m_style = 0;
+                    for (char c : values[2])
+                        if (c >= '0' && c <= '9')
+                            m_style = m_style * 10 + (c - '0');
+                    m_vBytes.resize(0);
+                    m_tBytes.resize(0);
+                } else if (n == E::V) {
                     m_inV = true;
-                } else if (n == QLatin1String("t")) {
+                } else if (n == E::T) {
                     m_inT = true;
-                } else if (n == QLatin1String("rPh")) {
+                } else if (n == E::RPh) {
                     m_inPh = true;
-                } else if (n == QLatin1String("dimension")) {
-                    const QString ref = m_xml.attributes().value(QLatin1String("ref")).toString();
+                } else if (n == E::Dimension) {
+                    const QString ref = QString::fromLatin1(SheetScanner::attribute(tag.attrs, "ref"));
                     int last = -1;
                     ExcelColumnIndex(ref.section(QLatin1Char(':'), -1), &last);
                     m_rowHint = last >= 0 ? last + 1 : -1;
                 }
-            } else if (tok == QXmlStreamReader::Characters) {
-                if (m_inV)
-                    m_v += m_xml.text();
-                else if (m_inT && !m_inPh)
-                    m_t += m_xml.text();
-            } else if (tok == QXmlStreamReader::EndElement) {
-                const auto n = m_xml.name();
-                if (n == QLatin1String("v")) {
+            }
+            if (close) {
+                if (n == E::V) {
                     m_inV = false;
-                } else if (n == QLatin1String("t")) {
+                } else if (n == E::T) {
                     m_inT = false;
-                } else if (n == QLatin1String("rPh")) {
+                } else if (n == E::RPh) {
                     m_inPh = false;
-                } else if (n == QLatin1String("c") && inRow) {
+                } else if (n == E::C && inRow) {
+                    m_v = QString::fromUtf8(m_vBytes.contains('&') ? SheetScanner::decode(m_vBytes) : m_vBytes);
+                    m_t = m_tBytes.isEmpty() ? QString()
+                                             : QString::fromUtf8(m_tBytes.contains('&') ? SheetScanner::decode(m_tBytes) : m_tBytes);
                     ExcelCell cell = makeCell();
                     if (cell.type != ExcelCell::Type::Empty && m_col >= 0 && m_col < 16384) {
                         while (row.cells.size() <= m_col)
                             row.cells.append(ExcelCell());
                         row.cells[m_col] = cell;
                     }
-                } else if (n == QLatin1String("row")) {
+                } else if (n == E::Row) {
                     inRow = false;
                     if (!row.cells.isEmpty())
                         return true;
@@ -427,26 +727,26 @@ private:
     ExcelCell makeCell() const
     {
         ExcelCell c;
-        if (m_type == QLatin1String("s")) {
+        if (m_kind == CellKind::Shared) {
             bool ok = false;
             const int i = m_v.trimmed().toInt(&ok);
             c.type = ExcelCell::Type::Text;
             c.text = ok && i >= 0 && i < m_strings.size() ? m_strings.at(i) : QString();
-        } else if (m_type == QLatin1String("inlineStr")) {
+        } else if (m_kind == CellKind::Inline) {
             c.type = ExcelCell::Type::Text;
             c.text = m_t;
-        } else if (m_type == QLatin1String("str")) {
+        } else if (m_kind == CellKind::Formula) {
             c.type = ExcelCell::Type::Text;
             c.text = m_v;
-        } else if (m_type == QLatin1String("b")) {
+        } else if (m_kind == CellKind::Boolean) {
             if (m_v.isEmpty())
                 return c;
             c.type = ExcelCell::Type::Boolean;
             c.number = m_v.trimmed() == QLatin1String("1") ? 1 : 0;
-        } else if (m_type == QLatin1String("e")) {
+        } else if (m_kind == CellKind::Error) {
             c.type = ExcelCell::Type::Error;
             c.text = m_v;
-        } else if (m_type == QLatin1String("d")) {
+        } else if (m_kind == CellKind::Date) {
             c.type = ExcelCell::Type::Number;
             c.dateTime = QDateTime::fromString(m_v.trimmed(), Qt::ISODate);
             c.isDate = c.dateTime.isValid();
@@ -556,13 +856,45 @@ private:
     QHash<int, bool> m_dateStyles;
     bool m_date1904 = false;
 
-    QXmlStreamReader m_xml;
+    // "AB12" → 27, without building a string.
+    static int columnOfRef(QByteArrayView ref)
+    {
+        int col = 0;
+        for (char c : ref) {
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+            if (c < 'A' || c > 'Z')
+                break;
+            col = col * 26 + (c - 'A' + 1);
+        }
+        return col - 1;
+    }
+
+    // The cell types ("t" attribute) told apart.
+    enum class CellKind { Number, Shared, Inline, Formula, Boolean, Error, Date };
+    static CellKind kindOf(const QByteArray &t)
+    {
+        if (t == "s") return CellKind::Shared;
+        if (t == "inlineStr") return CellKind::Inline;
+        if (t == "str") return CellKind::Formula;
+        if (t == "b") return CellKind::Boolean;
+        if (t == "e") return CellKind::Error;
+        if (t == "d") return CellKind::Date;
+        return CellKind::Number;
+    }
+
+    SheetScanner m_scan;
+    QByteArray m_typeBytes;   // the last cell type seen, as written
+    CellKind m_kind = CellKind::Number;
+    QByteArray m_text;
     bool m_atEnd = true;
+    bool m_sawWorksheetEnd = false;   // a part cut short is damaged, not a shorter sheet
+    QByteArray m_vBytes;
+    QByteArray m_tBytes;
     qint64 m_rowHint = -1;
     int m_lastRow = -1;
     int m_nextCol = 0;
     int m_col = 0;
-    QString m_type;
     int m_style = 0;
     QString m_v;
     QString m_t;

@@ -51,7 +51,9 @@ protected:
     QString m_error;
 };
 
-// Excel day numbers (1900 system with its phantom 1900-02-29, or the 1904 system).
+// Excel day numbers (1900 system with its phantom 1900-02-29, or the 1904 system). The
+// result carries the sheet's wall-clock date and time as a UTC QDateTime (read its date()
+// and time(); no zone applies).
 QDateTime ExcelSerialToDateTime(double serial, bool date1904 = false);
 double ExcelDateTimeToSerial(const QDateTime &dt);
 // Whether a number format code shows a date or time ("yyyy-mm-dd", "m/d/yy h:mm" …).

@@ -164,11 +164,9 @@ bool isByteOrderLocale(const QString &provider, const QString &collate)
                || collate.startsWith(QLatin1String("C."), Qt::CaseInsensitive));
 }
 
-// Whether the PostgreSQL column already sorts in byte order (its collation, or the
-// database's when it has none, is "C", "POSIX" or "C.UTF-8"). Then the plain column and its
-// index serve; otherwise the query must name COLLATE "C", which an index of another
-// collation cannot serve.
-bool pgColumnIsByteOrder(const Database &db, const QString &table, const QString &column)
+} // namespace
+
+bool PgColumnSortsInByteOrder(const Database &db, const QString &table, const QString &column)
 {
     static QMutex mutex;
     static QHash<QString, bool> known;
@@ -213,7 +211,6 @@ bool pgColumnIsByteOrder(const Database &db, const QString &table, const QString
     return byteOrder;
 }
 
-} // namespace
 
 QString NextRecordNumber(const Database &db, const QString &table, const QString &column,
                          const QString &start, int width, const QString &prefix, const QString &pattern,
@@ -228,7 +225,7 @@ QString NextRecordNumber(const Database &db, const QString &table, const QString
     QString key = col;
     if (db.dialect().isSqlite())
         key += QStringLiteral(" COLLATE BINARY");
-    else if (!pgColumnIsByteOrder(db, table, column))
+    else if (!PgColumnSortsInByteOrder(db, table, column))
         key += QStringLiteral(" COLLATE \"C\"");
     // Walk down from the top in growing batches; normally the first row is the one.
     QString upper = stem.isEmpty() ? QString() : prefixSuccessor(stem);

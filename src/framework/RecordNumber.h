@@ -37,4 +37,10 @@ QString NextRecordNumber(const Database &db, const QString &table, const QString
                          const QString &extraCondition = QString(),
                          const QDateTime &now = QDateTime::currentDateTime());
 
+// Whether a PostgreSQL column already sorts in byte order (its collation, or the database's
+// when it has none, is "C", "POSIX" or "C.UTF-8"). Then the plain column and its index
+// serve the numbering; otherwise it compares with COLLATE "C", which needs an index of
+// that collation.
+bool PgColumnSortsInByteOrder(const Database &db, const QString &table, const QString &column);
+
 } // namespace vt

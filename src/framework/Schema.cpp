@@ -1,4 +1,5 @@
 #include "Schema.h"
+#include "RecordNumber.h"
 #include <QDate>
 #include <QSqlQuery>
 
@@ -186,10 +187,10 @@ QList<IndexDef> buildIndexes()
         ix("操作权限", {"类型名称"}),
         ix("操作日志", {"操作时间"}),
         ix("会员档案", {"编号"}), ix("会员档案", {"卡号"}), ix("会员档案", {"姓名"}),
-        ix("会员档案", {"类型", "级别"}), ix("会员档案", {"登记日期"}),
+        ix("会员档案", {"类型", "级别"}), ix("会员档案", {"登记日期"}), ix("会员档案", {"状态", "到期日期"}),
         ix("会员充值", {"会员编号"}), ix("会员充值", {"充值日期"}),
         ix("会员充次", {"会员编号"}), ix("会员充次", {"充次日期"}),
-        ix("会员包月", {"会员编号"}), ix("会员包月", {"登记日期"}),
+        ix("会员包月", {"会员编号"}), ix("会员包月", {"登记日期"}), ix("会员包月", {"是否结束", "结束日期"}),
         ix("会员积分送礼信息", {"操作日期"}),
         ix("会员办卡押金处理", {"处理日期"}),
         ix("会员注销信息", {"注销日期"}),
@@ -281,6 +282,7 @@ const QList<TextIndex> &textIndexes()
 {
     static const QList<TextIndex> i{
         {QStringLiteral("商品档案"), {QStringLiteral("名称"), QStringLiteral("拼音简码")}},
+        {QStringLiteral("会员档案"), {QStringLiteral("编号"), QStringLiteral("卡号"), QStringLiteral("姓名")}},
     };
     return i;
 }
@@ -303,6 +305,11 @@ QString columnSql(const Dialect &d, ColType t)
     return QStringLiteral("TEXT");
 }
 
+bool isNumberedColumn(const ColumnDef &c)
+{
+    return c.type == ColType::Text && (c.name == QStringLiteral("编号") || c.name == QStringLiteral("单号"));
+}
+
 QString createTableSql(const Dialect &d, const TableDef &t)
 {
     QStringList cols;
@@ -310,8 +317,7 @@ QString createTableSql(const Dialect &d, const TableDef &t)
         QString col = Dialect::ident(c.name) + QLatin1Char(' ') + columnSql(d, c.type);
         // Record numbers are compared in byte order (as SQLite does) so their plain
         // index serves the numbering look-up whatever the server's locale.
-        if (d.isPostgres() && c.type == ColType::Text &&
-            (c.name == QStringLiteral("编号") || c.name == QStringLiteral("单号")))
+        if (d.isPostgres() && isNumberedColumn(c))
             col += QStringLiteral(" COLLATE \"C\"");
         cols << col;
     }
@@ -429,6 +435,24 @@ QStringList existingIndexes(const Database &db)
     return out;
 }
 
+// PostgreSQL: numbered columns in a locale's collation (made before numbered columns got
+// byte order) that lack their byte-order index, as (table, column, index name).
+QList<QStringList> numberedColumnsWithoutByteOrderIndex(const Database &db, const QStringList &existing)
+{
+    QList<QStringList> out;
+    if (!db.dialect().isPostgres())
+        return out;
+    for (const auto &t : tables())
+        for (const auto &c : t.columns) {
+            if (!isNumberedColumn(c))
+                continue;
+            const QString name = storedName(db, QStringLiteral("ix_%1_%2_c").arg(t.name, c.name));
+            if (!existing.contains(name, Qt::CaseInsensitive) && !PgColumnSortsInByteOrder(db, t.name, c.name))
+                out << QStringList{t.name, c.name, name};
+        }
+    return out;
+}
+
 // Everything ensure() would create, looked up without writing: a database that is
 // complete opens without the write lock, so a till can start while another one posts.
 bool isComplete(Database &db)
@@ -446,6 +470,8 @@ bool isComplete(Database &db)
     for (const auto &ix : indexes())
         if (!ixs.contains(storedName(db, indexName(ix)), Qt::CaseInsensitive))
             return false;
+    if (!numberedColumnsWithoutByteOrderIndex(db, ixs).isEmpty())
+        return false;
     for (const TextIndex &ix : textIndexes())
         if (!textsearch::indexed(db, ix))
             return false;   // also where none can be made: ensure() tries again each start
@@ -513,13 +539,24 @@ void ensure(Database &db)
                 db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(Dialect::ident(t.name), Dialect::ident(c.name), columnSql(d, c.type)));
         }
     }
+    // Only missing indexes are created: on PostgreSQL even CREATE INDEX IF NOT EXISTS locks
+    // its table against writes, and a till starting while another posts would otherwise
+    // queue behind it (or deadlock with it).
+    const QStringList haveIndexes = existingIndexes(db);
     for (const auto &ix : indexes()) {
+        if (haveIndexes.contains(storedName(db, indexName(ix)), Qt::CaseInsensitive))
+            continue;
         QStringList cols;
         for (const QString &c : ix.columns)
             cols << Dialect::ident(c);
         db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                    .arg(Dialect::ident(indexName(ix)), Dialect::ident(ix.table), cols.join(QLatin1Char(','))));
     }
+    // A numbered column made in the server's locale (before numbered columns got byte
+    // order) gets an index in byte order, so numbering reads one entry instead of sorting.
+    for (const QStringList &n : numberedColumnsWithoutByteOrderIndex(db, haveIndexes))
+        db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3 COLLATE \"C\")")
+                   .arg(Dialect::ident(n.at(2)), Dialect::ident(n.at(0)), Dialect::ident(n.at(1))));
     // Version 2. Looked at on every start the index is missing, as pg_trgm may have
     // become available since.
     for (const auto &ix : textIndexes())

@@ -60,6 +60,8 @@ OpResult checkTextLength(const QString &value, const QString &label, const QStri
 OpResult checkTextColumns(const QString &table, const QStringList &columns, const QVariantList &values);
 
 QString columnSql(const Dialect &d, ColType t);
+// Record-number columns: text columns named 编号 or 单号.
+bool isNumberedColumn(const ColumnDef &c);
 QString createTableSql(const Dialect &d, const TableDef &t);
 
 // Creates every missing table, index and seed row, or upgrades an older database in

@@ -27,33 +27,6 @@ QStringList ftsColumns(const Database &db, const TextIndex &ix)
     return out;
 }
 
-// Statements that may fail without spoiling the surrounding transaction (PostgreSQL aborts
-// the whole transaction on any error otherwise).
-class Savepoint {
-public:
-    explicit Savepoint(Database &db) : m_db(db) { m_db.run(QStringLiteral("SAVEPOINT vt_text_index")); }
-    ~Savepoint()
-    {
-        if (!m_done)
-            rollback();
-    }
-    void release()
-    {
-        m_db.run(QStringLiteral("RELEASE SAVEPOINT vt_text_index"));
-        m_done = true;
-    }
-    void rollback()
-    {
-        m_db.tryExec(QStringLiteral("ROLLBACK TO SAVEPOINT vt_text_index"));
-        m_db.tryExec(QStringLiteral("RELEASE SAVEPOINT vt_text_index"));
-        m_done = true;
-    }
-
-private:
-    Database &m_db;
-    bool m_done = false;
-};
-
 void sqliteDrop(Database &db, const TextIndex &ix)
 {
     for (const QString &t : triggerNames(ix))
@@ -143,13 +116,18 @@ void remember(const Database &db, const TextIndex &ix, bool present)
         driver->setProperty(cacheKey(ix).constData(), present);
 }
 
+bool pgIndexExists(const Database &db, const QString &name)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname=current_schema() AND indexname=?"), {name})
+        .isValid();
+}
+
 bool lookUp(const Database &db, const TextIndex &ix)
 {
     if (db.dialect().isSqlite())
         return sqliteHas(db, QStringLiteral("table"), ix.ftsTable());
     for (const QString &c : ix.columns)
-        if (!db.scalar(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname=current_schema() AND indexname=?"),
-                       {pgIndexName(ix, c)}).isValid())
+        if (!pgIndexExists(db, pgIndexName(ix, c)))
             return false;
     return !ix.columns.isEmpty();
 }
@@ -171,9 +149,13 @@ void ensure(Database &db, const TextIndex &ix)
 {
     if (db.dialect().isSqlite()) {
         sqliteEnsure(db, ix);
+    } else if (lookUp(db, ix)) {
+        // Present: nothing to lock (CREATE INDEX IF NOT EXISTS still locks the table against
+        // writes, which a till starting beside a posting one must not do).
     } else if (const QString ext = pgTrgmSchema(db); !ext.isEmpty()) {
         for (const QString &c : ix.columns)
-            db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 %4.gin_trgm_ops)")
+            if (!pgIndexExists(db, pgIndexName(ix, c)))
+                db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 %4.gin_trgm_ops)")
                        .arg(Dialect::ident(pgIndexName(ix, c)), Dialect::ident(ix.table), Dialect::ident(c),
                             Dialect::ident(ext)));
     }
@@ -205,8 +187,9 @@ void drop(Database &db, const TextIndex &ix)
 
 namespace {
 
-// "SELECT rowid FROM <fts> WHERE … MATCH ?" with its bound phrase; empty when no index serves.
-SqlCondition matchingRowids(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns)
+// The rows of the index matching `term`, as a SELECT of their keys; empty when the index
+// does not serve the term.
+SqlCondition matchingKeys(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns)
 {
     if (!db.dialect().isSqlite() || charCount(term) < kMinIndexedChars || !indexed(db, ix))
         return {};
@@ -234,7 +217,7 @@ SqlCondition matchingRowids(const Database &db, const TextIndex &ix, const QStri
 
 SqlCondition candidates(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns)
 {
-    SqlCondition c = matchingRowids(db, ix, term, columns);
+    SqlCondition c = matchingKeys(db, ix, term, columns);
     if (!c.sql.isEmpty())
         c.sql = QStringLiteral("ID IN (%1)").arg(c.sql);
     return c;
@@ -242,10 +225,25 @@ SqlCondition candidates(const Database &db, const TextIndex &ix, const QString &
 
 int countCandidates(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns, int cap)
 {
-    const SqlCondition c = matchingRowids(db, ix, term, columns);
+    const SqlCondition c = matchingKeys(db, ix, term, columns);
     if (c.sql.isEmpty())
         return -1;
     return db.scalar(QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(c.sql).arg(cap + 1), c.binds).toInt();
+}
+
+std::optional<QList<qint64>> candidateKeys(const Database &db, const TextIndex &ix, const QString &term, int cap)
+{
+    const SqlCondition keys = matchingKeys(db, ix, term, {});
+    if (keys.sql.isEmpty())
+        return std::nullopt;
+    QSqlQuery q = db.run(keys.sql + QStringLiteral(" LIMIT ?"), keys.binds + QVariantList{cap + 1});
+    QList<qint64> ids;
+    while (q.next()) {
+        if (ids.size() == cap)
+            return std::nullopt;
+        ids << q.value(0).toLongLong();
+    }
+    return ids;
 }
 
 SqlCondition containsCheck(const Database &db, const QString &column, const QString &term, bool byScan)

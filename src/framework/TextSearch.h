@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <optional>
 
 namespace vt {
 
@@ -55,6 +56,12 @@ int countCandidates(const Database &db, const TextIndex &ix, const QString &term
 // over the rows evaluates fastest; otherwise the form for the few rows an index names (on
 // SQLite not LIKE, which makes SQLite prepare the statement anew whenever the pattern changes).
 SqlCondition containsCheck(const Database &db, const QString &column, const QString &term, bool byScan);
+
+// The keys (ID) of the rows the index names for `term`, when it serves the term and names
+// no more than `cap` rows; nullopt otherwise (too short, no index, PostgreSQL, or too many).
+// A superset as candidates() is. Lets a caller choose between fetching few rows by key and
+// an ordered walk, in which many matches fill a first page early.
+std::optional<QList<qint64>> candidateKeys(const Database &db, const TextIndex &ix, const QString &term, int cap);
 
 } // namespace textsearch
 } // namespace vt

@@ -175,14 +175,14 @@ void fixUp(Database &db, const QString &memberFilter, const QVariantList &member
     Transaction tx(db);
     // The three clamps in one pass over the members: negative points become 0, a negative
     // 购买数量 resets both purchase totals, a negative 购买总额 alone only that total.
-    db.run(QStringLiteral("UPDATE 会员档案 SET "
+    db.runPrepared(QStringLiteral("UPDATE 会员档案 SET "
                           "积分=CASE WHEN 积分<0 THEN 0 ELSE 积分 END,"
                           "购买数量=CASE WHEN 购买数量<0 THEN 0 ELSE 购买数量 END,"
                           "购买总额=CASE WHEN 购买数量<0 OR 购买总额<0 THEN 0 ELSE 购买总额 END "
                           "WHERE (积分<0 OR 购买数量<0 OR 购买总额<0)") + memberFilter,
            members);
     // Rows already at their level are left alone, so a fix-up after one sale writes one row.
-    db.run(QStringLiteral("UPDATE 会员档案 SET 级别=") + level +
+    db.runPrepared(QStringLiteral("UPDATE 会员档案 SET 级别=") + level +
                QStringLiteral(" WHERE 是否根据积分自动升级=? AND EXISTS (SELECT 1 ") + band +
                QStringLiteral(") AND (级别 IS NULL OR 级别<>") + level + QLatin1Char(')') + memberFilter,
            QVariantList{true} + members);

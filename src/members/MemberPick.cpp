@@ -1,6 +1,5 @@
 #include "MemberPick.h"
 #include "framework/Database.h"
-#include "framework/QueryCondition.h"
 #include "framework/Schema.h"
 #include <QSqlQuery>
 
@@ -25,43 +24,64 @@ const QStringList &MemberPickQuery::shownColumns()
     return cols;
 }
 
-QString MemberPickQuery::containsPattern(const QString &text)
+const TextIndex &MemberPickQuery::searchIndex()
 {
-    return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
+    static const TextIndex ix = [] {
+        for (const TextIndex &t : schema::textIndexes())
+            if (t.table == QStringLiteral("会员档案"))
+                return t;
+        qFatal("no substring index for the member pick list");
+    }();
+    return ix;
 }
 
-QString MemberPickQuery::statement(bool firstPage, int limit) const
+MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit) const
 {
     QStringList cols;
     for (const QString &c : shownColumns())
         cols << Dialect::ident(c);
     QStringList where;
+    QVariantList binds;
     if (!m_condition.isEmpty())
         where << QLatin1Char('(') + m_condition + QLatin1Char(')');
+    QString from = QStringLiteral("会员档案");
     if (!m_filter.isEmpty()) {
-        // SQLite's LIKE ignores the case of Latin letters; PostgreSQL's ILIKE does the same.
-        const QString like = m_db->dialect().isPostgres() ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
-        where << QStringLiteral("(编号 %1 ? ESCAPE '\\' OR 卡号 %1 ? ESCAPE '\\' OR 姓名 %1 ? ESCAPE '\\')").arg(like);
+        if (!m_keys)
+            m_keys = textsearch::candidateKeys(*m_db, searchIndex(), m_filter, kKeyFetchLimit);
+        const bool byKey = m_keys->has_value();
+        if (byKey) {
+            const QList<qint64> &keys = **m_keys;
+            if (keys.isEmpty())
+                return {};
+            // By key only: with the 编号 index the planner might walk every member instead.
+            from += QStringLiteral(" NOT INDEXED");
+            QStringList marks;
+            for (qint64 k : keys) {
+                marks << QStringLiteral("?");
+                binds << k;
+            }
+            where << QStringLiteral("ID IN (%1)").arg(marks.join(QLatin1Char(',')));
+        }
+        // The index's candidates are rechecked by the rule itself.
+        QStringList any;
+        for (const QString &column : searchIndex().columns) {
+            const SqlCondition c = textsearch::containsCheck(*m_db, column, m_filter, !byKey);
+            any << c.sql;
+            binds << c.binds;
+        }
+        where << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
-    if (!firstPage)
+    if (!after.isEmpty()) {
         where << QStringLiteral("(编号>? OR (编号=? AND ID>?))");
-    QString sql = QStringLiteral("SELECT %1, ID FROM 会员档案").arg(cols.join(QLatin1Char(',')));
+        binds << after;
+    }
+    QString sql = QStringLiteral("SELECT %1, ID FROM %2").arg(cols.join(QLatin1Char(',')), from);
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY 编号, ID") + m_db->dialect().limitClause(limit + 1);
-    return sql;
-}
 
-MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit) const
-{
-    QVariantList binds;
-    if (!m_filter.isEmpty()) {
-        const QString p = containsPattern(m_filter);
-        binds << p << p << p;
-    }
-    binds << after;
     // The statement's LIMIT bounds what the query holds.
-    QSqlQuery q = m_db->run(statement(after.isEmpty(), limit), binds);
+    QSqlQuery q = m_db->run(sql, binds);
     Page page;
     const int n = shownColumns().size() + 1;
     while (q.next()) {

@@ -1,8 +1,10 @@
 #pragma once
+#include "framework/TextSearch.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 namespace vt {
 
@@ -12,12 +14,20 @@ class Database;
 // later page costs what the first does). The fixed condition is program-given SQL; the
 // typed filter is trimmed and bound as a LIKE pattern on 编号, 卡号 and 姓名, matching
 // anywhere, with % and _ taken as plain characters and letters in any case.
+//
+// A filter the substring index serves and few members match is answered by fetching those
+// members by key; any other filter walks the 编号 order, where common matches fill the
+// first page early.
 class MemberPickQuery {
 public:
     MemberPickQuery(const Database &db, QString fixedCondition, QString filter);
 
     // The columns shown: every column of 会员档案 but ID, 积分余数, 照片, IMAGE, 密码.
     static const QStringList &shownColumns();
+    // The substring index of 编号, 卡号 and 姓名.
+    static const TextIndex &searchIndex();
+    // The most matches fetched by key; a filter matching more walks the 编号 order.
+    static constexpr int kKeyFetchLimit = 2000;
 
     struct Page {
         QList<QVariantList> rows;   // values of shownColumns(), then ID
@@ -28,15 +38,17 @@ public:
     // The page after the last row of `previous`.
     Page nextPage(const Page &previous, int limit) const;
 
-    QString statement(bool firstPage, int limit) const;
-    // The filter text as a pattern matching it anywhere, with \, % and _ escaped by \.
-    static QString containsPattern(const QString &text);
+    // Later pages on another connection to the same database (the first page may come
+    // from a background search); the plan chosen for the first page is kept.
+    void setDatabase(const Database &db) { m_db = &db; }
 
 private:
     Page run(const QVariantList &after, int limit) const;
     const Database *m_db;
     QString m_condition;
     QString m_filter;
+    // Keys of the matching members, when fetched by key; decided on first use.
+    mutable std::optional<std::optional<QList<qint64>>> m_keys;
 };
 
 } // namespace vt

@@ -189,8 +189,11 @@ MemberRow LoadMember(const Database &db, qint64 id)
 
 MemberRow LoadMemberByNumber(const Database &db, const QString &number)
 {
-    QSqlQuery q = db.run(QStringLiteral("SELECT * FROM 会员档案 WHERE 编号=?"), {number});
-    return q.next() ? rowOf(q) : MemberRow{};
+    // Part of every posting: kept prepared.
+    QSqlQuery &q = db.runPrepared(QStringLiteral("SELECT * FROM 会员档案 WHERE 编号=?"), {number});
+    MemberRow row = q.next() ? rowOf(q) : MemberRow{};
+    q.finish();
+    return row;
 }
 
 ColType MemberColumnType(const QString &column)

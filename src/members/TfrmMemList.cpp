@@ -1,4 +1,5 @@
 #include "TfrmMemList.h"
+#include "framework/CancellableReader.h"
 #include "framework/Database.h"
 #include "framework/Dialect.h"
 #include "framework/Money.h"
@@ -34,24 +35,13 @@ public:
             m_types << MemberColumnType(c);
     }
 
-    // Runs the first page of a new query; false (and an empty model) on a database error.
-    void load(std::optional<MemberPickQuery> query, QString *error)
+    // Shows the first page of a new query (or nothing).
+    void show(std::optional<MemberPickQuery> query, MemberPickQuery::Page page)
     {
         beginResetModel();
         m_query = std::move(query);
-        m_page = {};
-        m_rows.clear();
-        try {
-            if (m_query) {
-                m_page = m_query->firstPage(kPageRows);
-                m_rows = m_page.rows;
-            }
-        } catch (const DbError &e) {
-            m_page = {};
-            m_rows.clear();
-            if (error)
-                *error = e.message();
-        }
+        m_page = std::move(page);
+        m_rows = m_page.rows;
         endResetModel();
     }
 
@@ -131,10 +121,18 @@ private:
 
 } // namespace
 
+// What a background search hands back: the query (its plan chosen) and its first page.
+struct MemberPickFound {
+    std::optional<MemberPickQuery> query;
+    MemberPickQuery::Page page;
+};
+
 class TfrmMemListPrivate {
 public:
     const Database &db;
     QString condition;
+    CancellableReader reader{db.settings()};
+    bool chooseWhenFound = false;   // Enter came before the search for the latest text ended
     QLineEdit *filter = nullptr;
     QTableView *grid = nullptr;
     QPushButton *ok = nullptr;
@@ -222,19 +220,48 @@ MemberChoice TfrmMemList::choice() const
     return d->choice;
 }
 
+bool TfrmMemList::searching() const
+{
+    return d->reader.busy();
+}
+
 void TfrmMemList::refill()
 {
-    QString error;
-    d->model->load(MemberPickQuery(d->db, d->condition, d->filter->text()), &error);
-    if (!error.isEmpty())
-        ui::showError(this, error);
-    if (d->model->rowCount() > 0)
-        d->grid->selectRow(0);
-    d->ok->setEnabled(d->model->rowCount() > 0);
+    const MemberPickQuery query(d->db, d->condition, d->filter->text());
+    d->reader.submit<MemberPickFound>(
+        [query](const Database &db) {
+            MemberPickFound f{query, {}};
+            f.query->setDatabase(db);
+            f.page = f.query->firstPage(kPageRows);
+            return f;
+        },
+        this, [this](MemberPickFound found, const QString &error) {
+            if (!error.isEmpty()) {
+                d->chooseWhenFound = false;
+                d->model->show(std::nullopt, {});
+                d->ok->setEnabled(false);
+                ui::showError(this, error);
+                return;
+            }
+            found.query->setDatabase(d->db);   // later pages on the window's connection
+            d->model->show(std::move(found.query), std::move(found.page));
+            if (d->model->rowCount() > 0)
+                d->grid->selectRow(0);
+            d->ok->setEnabled(d->model->rowCount() > 0);
+            if (d->chooseWhenFound) {
+                d->chooseWhenFound = false;
+                choose();
+            }
+        });
 }
 
 void TfrmMemList::choose()
 {
+    // The rows shown belong to an earlier text: take the first of the latest instead.
+    if (d->reader.busy()) {
+        d->chooseWhenFound = true;
+        return;
+    }
     const QModelIndex current = d->grid->currentIndex();
     const int row = current.isValid() ? current.row() : -1;
     if (row < 0)

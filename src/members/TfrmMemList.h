@@ -20,6 +20,9 @@ public:
     TfrmMemList(const vt::Database &db, const QString &fixedCondition, QWidget *parent = nullptr);
     ~TfrmMemList() override;
     MemberChoice choice() const;
+    // A search for the latest typed text is still running (in the background: typing on
+    // interrupts it and starts the next).
+    bool searching() const;
     // Opens the list modally below anchor; returns the chosen member or an empty choice.
     static MemberChoice pick(const vt::Database &db, const QString &fixedCondition, QWidget *anchor);
 

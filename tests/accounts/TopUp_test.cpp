@@ -187,6 +187,23 @@ TEST_P(TopUpDb, RefusalsChangeNothing)
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 操作日志 WHERE 事件 LIKE '[会员充值]%'")).toInt(), 0);
 }
 
+// The log entry is written inside the posting's transaction. A failing log insert (here:
+// the log table is gone) leaves the top-up standing, also on PostgreSQL, where a failed
+// statement would otherwise spoil the whole transaction.
+TEST_P(TopUpDb, FailingLogEntryLeavesThePostingStanding)
+{
+    member(QStringLiteral("OK"), kCardStored, kStatusActive, QStringLiteral("10"));
+    const TopUpResult first = topUp(QStringLiteral("OK"), QStringLiteral("5"));
+    ASSERT_TRUE(first) << first.status.message.toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 操作日志 WHERE 事件 LIKE '[会员充值]%'")).toInt(), 1);
+
+    db().run(QStringLiteral("DROP TABLE 操作日志"));
+    const TopUpResult r = topUp(QStringLiteral("OK"), QStringLiteral("100"));
+    ASSERT_TRUE(r) << r.status.message.toStdString();
+    EXPECT_EQ(topUpCount(), 2);
+    EXPECT_EQ(money(memberRow(QStringLiteral("OK")).value(QStringLiteral("卡内金额"))).toString(), QStringLiteral("115.00"));
+}
+
 // Two tills top up the same card at once, each on its own connection: every amount arrives.
 TEST_P(TopUpDb, ConcurrentTopUpsOfOneCard)
 {

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <minizip/zip.h>
 #include <xlsxwriter.h>
 
 using namespace vt;
@@ -178,13 +179,91 @@ TEST(ExcelRead, SerialDaysAndDateFormats)
 {
     EXPECT_EQ(ExcelSerialToDateTime(1).date(), QDate(1900, 1, 1));
     EXPECT_EQ(ExcelSerialToDateTime(61).date(), QDate(1900, 3, 1));
-    EXPECT_EQ(ExcelSerialToDateTime(45306.5), QDateTime(QDate(2024, 1, 15), QTime(12, 0)));
+    EXPECT_EQ(ExcelSerialToDateTime(45306.5), QDateTime(QDate(2024, 1, 15), QTime(12, 0), Qt::UTC));
     EXPECT_EQ(ExcelSerialToDateTime(0, true).date(), QDate(1904, 1, 1));
     EXPECT_DOUBLE_EQ(ExcelDateTimeToSerial(QDateTime(QDate(2024, 1, 15), QTime(12, 0))), 45306.5);
     for (const char *code : {"yyyy-mm-dd", "m/d/yy h:mm", "[h]:mm", "[$-804]yyyy\"年\"m\"月\"", "d-mmm"})
         EXPECT_TRUE(ExcelFormatIsDate(S(code))) << code;
     for (const char *code : {"General", "0.00", "#,##0.00_);[Red](#,##0.00)", "\"d\"0", "@"})
         EXPECT_FALSE(ExcelFormatIsDate(S(code))) << code;
+}
+
+// A workbook of one sheet whose sheet part is given as written, the way other programs
+// write them (prefixes, inline and rich strings, entities, comments).
+QString workbookWithSheet(const QTemporaryDir &dir, const QByteArray &sheetXml)
+{
+    const QString file = dir.filePath(QStringLiteral("hand.xlsx"));
+    QFile::remove(file);
+    zipFile z = zipOpen64(QFile::encodeName(file).constData(), APPEND_STATUS_CREATE);
+    auto put = [&](const char *name, const QByteArray &data) {
+        zipOpenNewFileInZip64(z, name, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0);
+        zipWriteInFileInZip(z, data.constData(), unsigned(data.size()));
+        zipCloseFileInZip(z);
+    };
+    put("xl/workbook.xml",
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+    put("xl/_rels/workbook.xml.rels",
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/sheet1.xml\"/></Relationships>");
+    put("xl/worksheets/sheet1.xml", sheetXml);
+    zipClose(z, nullptr);
+    return file;
+}
+
+TEST(ExcelRead, SheetPartsAsOtherProgramsWriteThem)
+{
+    QTemporaryDir dir;
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+    const QByteArray tail = "</sheetData></worksheet>";
+    struct Case {
+        const char *name;
+        QByteArray sheet;   // complete part, or the rows between head and tail
+        QList<QStringList> rows;
+        bool damaged = false;
+    } cases[] = {
+        {"prefixed names",
+         "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+         "<x:row r=\"1\"><x:c r=\"A1\" t=\"inlineStr\"><x:is><x:t>甲</x:t></x:is></x:c><x:c r=\"B1\"><x:v>2.50</x:v></x:c>"
+         "</x:row></x:sheetData></x:worksheet>",
+         {{S("甲"), S("2.5")}}},
+        {"entities and character references",
+         head + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&amp;b &lt;&#x4E2D;&#25991;&gt; &quot;q&apos; &bogus;</t></is></c></row>" + tail,
+         {{S("a&b <中文> \"q' &bogus;")}}},
+        {"rich runs without the phonetic guide",
+         head + "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>王</t></r>"
+                "<r><t xml:space=\"preserve\"> 五 </t></r><rPh sb=\"0\" eb=\"1\"><t>wang</t></rPh></is></c></row>" + tail,
+         {{S("王 五 ")}}},
+        {"empty rows and cells without references",
+         head + "<row r=\"2\"/><row r=\"3\"><c/><c><v>7</v></c><c t=\"b\"><v>1</v></c></row><row><c><v>8</v></c></row>" + tail,
+         {{S(""), S("7"), S("TRUE")}, {S("8")}}},
+        {"comments, CDATA, quotes and > in attributes",
+         head + "<!-- <row r=\"9\"><c><v>0</v></c></row> --><row r='4' x=\"a>b\"><c r=\"B4\" t=\"str\"><v><![CDATA[x<y]]></v></c>"
+                "<c r=\"C4\"><f>A1+1</f><v>3</v></c></row>" + tail,
+         {{S(""), S("x<y"), S("3")}}},
+        {"cut off inside a tag", head + "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A", {{S("1")}}, true},
+        {"cut off after a row", head + "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>", {{S("1")}}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = workbookWithSheet(dir, c.sheet);
+        auto wb = ExcelWorkbook::open(file);
+        ASSERT_TRUE(wb);
+        ASSERT_TRUE(wb->openSheet(0));
+        QList<QStringList> rows;
+        ExcelRow row;
+        while (wb->nextRow(row)) {
+            QStringList r;
+            for (const ExcelCell &cell : row.cells)
+                r << cell.toText();
+            rows << r;
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(!wb->error().isEmpty(), c.damaged) << wb->error().toStdString();
+    }
 }
 
 // ---- export to .xlsx

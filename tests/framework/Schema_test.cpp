@@ -1,3 +1,4 @@
+#include "framework/RecordNumber.h"
 #include "framework/Money.h"
 #include "framework/Schema.h"
 #include "support/TestDb.h"
@@ -80,6 +81,26 @@ TEST_P(SchemaDb, TransactionRollsBackEverything)
     } catch (const DbError &) {
     }
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 产地类型")).toInt(), 0);
+}
+
+// A numbered column left in a locale's collation (a database made before numbered columns
+// got byte order) gets an index in byte order at the next start, which numbering uses.
+TEST_P(SchemaDb, NumberedColumnInALocaleGetsAByteOrderIndex)
+{
+    if (!db().dialect().isPostgres())
+        GTEST_SKIP() << "SQLite compares in byte order anyway";
+    db().run(QStringLiteral("INSERT INTO 会员档案 (编号,姓名) VALUES ('000100009','甲'),('0001000010','乙'),('000100010','丙')"));
+    db().run(QStringLiteral("ALTER TABLE 会员档案 ALTER COLUMN 编号 TYPE VARCHAR(255) COLLATE \"und-x-icu\""));
+    Database restarted;   // the program's next start
+    ASSERT_TRUE(restarted.open(db().settings()));
+    schema::ensure(restarted);
+    EXPECT_TRUE(restarted.scalar(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname=current_schema() "
+                                                "AND indexname='ix_会员档案_编号_c'")).isValid());
+    EXPECT_FALSE(restarted.scalar(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname=current_schema() "
+                                                 "AND indexname='ix_商品档案_编号_c'")).isValid());   // already byte order
+    EXPECT_EQ(NextRecordNumber(restarted, QStringLiteral("会员档案"), QStringLiteral("编号"), QStringLiteral("00001"), 5,
+                               QStringLiteral("0001"), QString()),
+              QStringLiteral("000100011"));
 }
 
 VT_INSTANTIATE_DB_TEST(SchemaDb);

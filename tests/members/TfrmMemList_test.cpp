@@ -27,10 +27,14 @@ protected:
             out << grid->model()->index(r, 0).data().toString();
         return out;
     }
-    static void type(TfrmMemList &w, const QString &text)
+    // Searches run in the background; this waits for the one of the latest text.
+    static void settle(TfrmMemList &w) { EXPECT_TRUE(QTest::qWaitFor([&] { return !w.searching(); }, 30000)); }
+    static void type(TfrmMemList &w, const QString &text, bool wait = true)
     {
         // Chinese cannot be sent as key clicks; setText changes the text as typing does.
         w.findChild<QLineEdit *>(QStringLiteral("filter"))->setText(text);
+        if (wait)
+            settle(w);
     }
 };
 
@@ -46,6 +50,7 @@ TEST_P(TfrmMemListDb, FilterIsBoundAndEscaped)
     member(QStringLiteral("B2"), QStringLiteral("K\\9"), QStringLiteral("赵六"));
 
     TfrmMemList w(db(), QStringLiteral("类型='储值卡'"));
+    settle(w);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("会员信息列表"));
     auto *ok = w.findChild<QPushButton *>(QStringLiteral("ok"));
     EXPECT_EQ(numbers(w), (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B1"), QStringLiteral("B2")}));
@@ -72,6 +77,7 @@ TEST_P(TfrmMemListDb, FilterIsBoundAndEscaped)
 
     // Without a condition every member shows, the walk-in member too.
     TfrmMemList all(db(), QString());
+    settle(all);
     EXPECT_EQ(numbers(all).size(), 6);
 }
 
@@ -95,6 +101,7 @@ TEST_P(TfrmMemListDb, ChoiceCancelAndKeys)
     {
         TfrmMemList w(db(), QStringLiteral("类型='储值卡'"));
         w.show();
+        settle(w);
         auto *grid = w.findChild<QTableView *>(QStringLiteral("grid"));
         const QRect cell = grid->visualRect(grid->model()->index(0, 0));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -123,6 +130,7 @@ TEST_P(TfrmMemListDb, PagesCoverEveryMemberOnce)
         tx.commit();
     }
     TfrmMemList w(db(), QStringLiteral("类型='储值卡'"));
+    settle(w);
     auto *model = w.findChild<QTableView *>(QStringLiteral("grid"))->model();
     EXPECT_LT(model->rowCount(), 450);
     while (model->canFetchMore({}))
@@ -138,6 +146,30 @@ TEST_P(TfrmMemListDb, PagesCoverEveryMemberOnce)
     }
     cards.removeDuplicates();
     EXPECT_EQ(cards.size(), 450);   // duplicate numbers are neither lost nor repeated at page ends
+}
+
+// Typing on supersedes the search of the text before; Enter pressed before the latest
+// search ended takes the first member of the latest text, not a row of an older one.
+TEST_P(TfrmMemListDb, LatestTextWins)
+{
+    {
+        Transaction tx(db());
+        for (int i = 0; i < 300; ++i)
+            member(QStringLiteral("M%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("C%1").arg(i),
+                   QStringLiteral("会员%1").arg(i));
+        member(QStringLiteral("Z1"), QStringLiteral("C9999"), QStringLiteral("独一无二"));
+        tx.commit();
+    }
+    TfrmMemList w(db(), QStringLiteral("类型='储值卡'"));
+    w.show();
+    settle(w);
+    for (const char *typed : {"会", "会员", "会员1", "C9", "C99", "C999"})
+        type(w, QString::fromUtf8(typed), false);
+    QTest::keyClick(w.findChild<QLineEdit *>(QStringLiteral("filter")), Qt::Key_Return);
+    settle(w);
+    EXPECT_EQ(numbers(w), QStringList{QStringLiteral("Z1")});
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(w.choice().number, QStringLiteral("Z1"));
 }
 
 VT_INSTANTIATE_DB_TEST(TfrmMemListDb);
