@@ -4,6 +4,7 @@
 #include "devices/DeviceCommands.h"
 #include "members/MemberCommands.h"
 #include "accounts/AccountCommands.h"
+#include "sales/SaleCommands.h"
 #include "maintenance/MaintenanceCommands.h"
 
 namespace vt {
@@ -14,6 +15,7 @@ void addAllCommands(CommandTable &table)
     addDeviceCommands(table);
     addMemberCommands(table);
     addAccountCommands(table);
+    addSaleCommands(table);
     addMaintenanceCommands(table);
 }
 
