@@ -409,7 +409,7 @@ QWidget *TfrmSale::buildCommandPanel()
     auto *box = new QGroupBox(QStringLiteral("操作"), this);
     box->setObjectName(QStringLiteral("commands"));
     auto *v = new QVBoxLayout(box);
-    v->setSpacing(2);
+    v->setSpacing(1);
     v->setContentsMargins(4, 6, 4, 4);
     const CommandTable &table = CommandTable::installed();
     for (Command &c : m_commands) {
@@ -417,7 +417,7 @@ QWidget *TfrmSale::buildCommandPanel()
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
         b->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 6px; }"));
-        b->setMinimumHeight(22);
+        b->setFixedHeight(21);
         c.button = b;
         if (!c.menuCommand.isEmpty()) {
             const vt::Command *menu = m_host ? table.find(c.menuCommand) : nullptr;

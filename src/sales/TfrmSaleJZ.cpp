@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 using namespace vt;
@@ -128,18 +128,6 @@ TfrmSaleJZ::TfrmSaleJZ(TDM &dm, Money due, std::int64_t countsDue, bool walkIn, 
     connect(m_remark, &QLineEdit::returnPressed, this, &TfrmSaleJZ::confirm);
     connect(m_ok, &QPushButton::clicked, this, &TfrmSaleJZ::confirm);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto key = [this](const QKeySequence &k, auto f) {
-        auto *s = new QShortcut(k, this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, f);
-    };
-    key(QKeySequence(Qt::Key_F5), [this] { focusField(m_cash); });
-    key(QKeySequence(Qt::Key_F6), [this] {
-        if (m_card->isEnabled())
-            focusField(m_card);
-    });
-    key(QKeySequence(Qt::Key_F7), [this] { confirm(); });
-
     setTabOrder(m_cash, m_card);
     setTabOrder(m_card, m_remark);
     setTabOrder(m_remark, m_ok);
@@ -180,4 +168,21 @@ void TfrmSaleJZ::confirm()
     }
     m_settlement = s;
     accept();
+}
+
+void TfrmSaleJZ::keyPressEvent(QKeyEvent *event)
+{
+    // The fields leave function keys to the dialog.
+    if (event->modifiers() == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_F5: focusField(m_cash); return;
+        case Qt::Key_F6:
+            if (m_card->isEnabled())
+                focusField(m_card);
+            return;
+        case Qt::Key_F7: confirm(); return;
+        default: break;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }

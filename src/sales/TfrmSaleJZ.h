@@ -30,6 +30,9 @@ public:
 
     void confirm();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void updateChange();
     void focusField(QLineEdit *e);

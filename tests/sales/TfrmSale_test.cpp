@@ -172,3 +172,152 @@ TEST_F(TfrmSaleTest, KeyboardOnlySaleToAMember)
     const QByteArray expected = QByteArray::fromHex("1b400d0a") + ToGbk(lines.join(QStringLiteral("\r\n"))) + "\r\n" + "\r\r\n";
     EXPECT_EQ(receipt(), expected) << FromGbk(receipt()).toStdString();
 }
+
+// The refusals of the entry fields, the switches, line removal, cancelling and closing,
+// all from the keyboard.
+TEST_F(TfrmSaleTest, RefusalsSwitchesAndKeys)
+{
+    ui::MessageRecorder boxes(ui::Answer::No);
+    TfrmSale w(dm());
+    w.show();
+
+    press(w, Qt::Key_F3);
+    type(w, QStringLiteral("6901"));
+    press(w, Qt::Key_Return);
+    EXPECT_EQ(boxes.lastText(), kMsgSaleNoMember);
+    EXPECT_EQ(w.focusWidget(), w.memberFrame()->memberEdit());
+
+    press(w, Qt::Key_Home);                      // the walk-in member
+    EXPECT_EQ(w.memberFrame()->panelText(QStringLiteral("姓名")), QStringLiteral("无卡会员"));
+    EXPECT_EQ(w.focusWidget(), w.goodsEdit());
+
+    struct Case {
+        QString quantity, goods, message;
+        QWidget *focus;
+    } cases[] = {
+        {QStringLiteral("1"), QStringLiteral("9999"), kMsgSaleGoodsNotFound, w.goodsEdit()},
+        {QStringLiteral("1"), QStringLiteral("6900"), kMsgSaleNoStock, w.goodsEdit()},
+        {QStringLiteral("abc"), QStringLiteral("6901"), kMsgSaleQuantityFormat, w.quantityEdit()},
+        {QStringLiteral("1e9"), QStringLiteral("6901"), kMsgSaleQuantityFormat, w.quantityEdit()},
+        {QStringLiteral("-0"), QStringLiteral("6901"), kMsgSaleQuantityNotPositive, w.quantityEdit()},
+        {QStringLiteral("12345678901234567890"), QStringLiteral("6901"), kMsgSaleNumberFormat, w.quantityEdit()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.goods.toStdString() + " x " + c.quantity.toStdString());
+        w.quantityEdit()->setText(c.quantity);
+        press(w, Qt::Key_F3);
+        type(w, c.goods);
+        press(w, Qt::Key_Return);
+        EXPECT_EQ(boxes.lastText(), c.message);
+        EXPECT_EQ(w.focusWidget(), c.focus);
+        EXPECT_TRUE(w.ticket().isEmpty());
+    }
+    w.quantityEdit()->setText(QStringLiteral("1"));
+    press(w, Qt::Key_F3);
+    type(w, QStringLiteral("6901"));
+    press(w, Qt::Key_Return);
+    ASSERT_EQ(w.ticket().lines().size(), 1);
+
+    // No member change while lines are on the ticket.
+    boxes.clear();
+    press(w, Qt::Key_F2);
+    type(w, QStringLiteral("KM1"));
+    press(w, Qt::Key_Return);
+    EXPECT_EQ(boxes.lastText(), kMsgSaleMemberSwitch);
+    press(w, Qt::Key_Home);
+    EXPECT_EQ(boxes.count(), 2u);
+    EXPECT_EQ(w.ticket().member().name, QStringLiteral("无卡会员"));
+
+    // A typed price: F6, scan, the price field offers the retail price.
+    press(w, Qt::Key_F6);
+    EXPECT_TRUE(w.priceSwitch()->isChecked());
+    press(w, Qt::Key_F3);
+    type(w, QStringLiteral("6902"));
+    press(w, Qt::Key_Return);
+    ASSERT_EQ(w.focusWidget(), w.priceEdit());
+    EXPECT_EQ(w.priceEdit()->text(), QStringLiteral("12.00"));
+    type(w, QStringLiteral("11"));
+    press(w, Qt::Key_Return);
+    ASSERT_EQ(w.ticket().lines().size(), 2);
+    EXPECT_EQ(w.ticket().lines().last().price.toString(), QStringLiteral("11.00"));
+    EXPECT_EQ(label(w, "总额"), QStringLiteral("14.50"));
+    // The rate switch takes over from the price switch and clears its field.
+    press(w, Qt::Key_F7);
+    EXPECT_TRUE(w.rateSwitch()->isChecked());
+    EXPECT_FALSE(w.priceSwitch()->isChecked());
+    EXPECT_TRUE(w.priceEdit()->text().isEmpty());
+    press(w, Qt::Key_F7);
+    EXPECT_FALSE(w.rateSwitch()->isChecked());
+
+    // F8 moves to the last line, F9 removes it.
+    press(w, Qt::Key_F8);
+    EXPECT_EQ(w.focusWidget(), w.lineView());
+    press(w, Qt::Key_F9);
+    EXPECT_EQ(w.ticket().lines().size(), 1);
+    EXPECT_EQ(label(w, "总额"), QStringLiteral("3.50"));
+
+    press(w, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_FALSE(w.lineView()->showGrid());
+    EXPECT_EQ(w.commandButton(QStringLiteral("取消表格格线　　【Ctrl + T】"))->text(), QStringLiteral("显示表格格线　　【Ctrl + T】"));
+    press(w, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_TRUE(w.lineView()->showGrid());
+
+    // Del and Esc ask first; "No" keeps the ticket and the window.
+    boxes.clear();
+    press(w, Qt::Key_Delete);
+    EXPECT_EQ(boxes.lastText(), kMsgSaleCancelTicket);
+    EXPECT_EQ(w.ticket().lines().size(), 1);
+    press(w, Qt::Key_Escape);
+    EXPECT_EQ(boxes.lastText(), kMsgSaleCloseQuestion);
+    EXPECT_TRUE(w.isVisible());
+    boxes.queue(ui::Answer::Yes);
+    press(w, Qt::Key_Delete);
+    EXPECT_TRUE(w.ticket().isEmpty());
+    EXPECT_FALSE(w.ticket().hasMember());
+    // An empty ticket closes on Esc without a question.
+    boxes.clear();
+    press(w, Qt::Key_Escape);
+    EXPECT_EQ(boxes.count(), 0u);
+    EXPECT_FALSE(w.isVisible());
+}
+
+// A card cancelled at another till after it was entered here: the posting is refused
+// and the ticket stays on the till; nothing is printed.
+TEST_F(TfrmSaleTest, CardCancelledMeanwhileKeepsTheTicket)
+{
+    ui::MessageRecorder boxes(ui::Answer::Yes);
+    module.db().run(QStringLiteral("UPDATE 会员档案 SET 密码=? WHERE 编号='M1'"), {StoredMemberPassword(QStringLiteral("123"))});
+    TfrmSale w(dm());
+    w.show();
+    test::onModal<TfrmInput>([](TfrmInput *d) {
+        QLineEdit *pw = d->findChild<QLineEdit *>();
+        ASSERT_NE(pw, nullptr);
+        pw->setText(QStringLiteral("123"));
+        QTest::keyClick(pw, Qt::Key_Return);
+    });
+    press(w, Qt::Key_F2);
+    type(w, QStringLiteral("M1"));
+    press(w, Qt::Key_Return);
+    ASSERT_TRUE(w.ticket().hasMember());
+    type(w, QStringLiteral("6902"));
+    press(w, Qt::Key_Return);
+    ASSERT_EQ(w.ticket().lines().size(), 1);
+
+    module.db().run(QStringLiteral("UPDATE 会员档案 SET 状态='已注销' WHERE 编号='M1'"));
+    test::onModal<TfrmSaleJZ>([](TfrmSaleJZ *d) { QTest::keyClick(d->focusWidget(), Qt::Key_F7); });
+    press(w, Qt::Key_F10);
+    EXPECT_EQ(boxes.lastText(), kMsgSaleMemberCancelled);
+    EXPECT_EQ(w.ticket().lines().size(), 1);
+    EXPECT_TRUE(w.ticket().hasMember());
+    EXPECT_EQ(module.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 销售单")).toInt(), 0);
+    EXPECT_TRUE(receipt().isEmpty());
+    EXPECT_EQ(Money::fromVariant(module.db().scalar(QStringLiteral("SELECT 卡内金额 FROM 会员档案 WHERE 编号='M1'"))).toString(),
+              QStringLiteral("100.00"));
+
+    // Cancelling the settlement posts nothing either.
+    module.db().run(QStringLiteral("UPDATE 会员档案 SET 状态='生效中' WHERE 编号='M1'"));
+    test::onModal<TfrmSaleJZ>([](TfrmSaleJZ *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); });
+    press(w, Qt::Key_F10);
+    EXPECT_EQ(module.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 销售单")).toInt(), 0);
+    EXPECT_EQ(w.ticket().lines().size(), 1);
+}
