@@ -26,12 +26,28 @@ DictionaryKind makeDictionaryKind(const QString &table, const QString &caption, 
 }
 
 
+namespace {
+
+QString columnList(const DictionaryKind &kind)
+{
+    QStringList cols{Dialect::ident(kind.nameColumn)};
+    for (const QString &c : kind.extraColumns)
+        cols << Dialect::ident(c);
+    return cols.join(QLatin1Char(','));
+}
+
+} // namespace
+
 QList<DictionaryEntry> ListDictionary(const Database &db, const DictionaryKind &kind)
 {
     QList<DictionaryEntry> out;
-    QSqlQuery q = db.run(QStringLiteral("SELECT ID,类型名称 FROM %1 ORDER BY ID").arg(Dialect::ident(kind.table)));
-    while (q.next())
-        out.append({q.value(0).toLongLong(), q.value(1).toString()});
+    QSqlQuery q = db.run(QStringLiteral("SELECT ID,%1 FROM %2 ORDER BY ID").arg(columnList(kind), Dialect::ident(kind.table)));
+    while (q.next()) {
+        DictionaryEntry e{q.value(0).toLongLong(), q.value(1).toString(), {}};
+        for (int i = 0; i < kind.extraColumns.size(); ++i)
+            e.extra << q.value(2 + i).toString();
+        out.append(e);
+    }
     return out;
 }
 
@@ -43,7 +59,8 @@ QStringList DictionaryNames(const Database &db, const DictionaryKind &kind)
     return out;
 }
 
-OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, const QString &name, qint64 *newId)
+OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, const QString &name, qint64 *newId,
+                             const QStringList &extra)
 {
     if (!kind.right.isEmpty() && !dm.HasRight(kind.right))
         return OpResult::fail(kMsgNoRight);
@@ -52,11 +69,18 @@ OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, con
         return OpResult::fail(kind.emptyMessage, kDictionaryNameColumn);
     Database &db = dm.db();
     const QString table = Dialect::ident(kind.table);
+    const QString nameCol = Dialect::ident(kind.nameColumn);
     const bool adding = id == 0;
+    QStringList extraSets;
+    QVariantList extraValues;
+    for (int i = 0; i < kind.extraColumns.size(); ++i) {
+        extraSets << Dialect::ident(kind.extraColumns[i]) + QStringLiteral("=?");
+        extraValues << extra.value(i).trimmed();
+    }
     try {
         Transaction tx(db);
         // A rename onto an existing name would merge two entries: refused like a new duplicate.
-        QString sql = QStringLiteral("SELECT ID FROM %1 WHERE 类型名称=?").arg(table);
+        QString sql = QStringLiteral("SELECT ID FROM %1 WHERE %2=?").arg(table, nameCol);
         QVariantList binds{value};
         if (id != 0) {
             sql += QStringLiteral(" AND ID<>?");
@@ -66,13 +90,16 @@ OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, con
             return OpResult::fail(kind.duplicateMessage, kDictionaryNameColumn);
 
         if (id == 0) {
-            QSqlQuery q = db.run(QStringLiteral("INSERT INTO %1 (类型名称) VALUES (?) RETURNING ID").arg(table), {value});
+            const QString marks = QStringLiteral(",?").repeated(kind.extraColumns.size());
+            QSqlQuery q = db.run(QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3) RETURNING ID").arg(table, columnList(kind), marks),
+                                 QVariantList{value} + extraValues);
             id = q.next() ? q.value(0).toLongLong() : 0;
         } else {
-            const QVariant old = db.scalar(QStringLiteral("SELECT 类型名称 FROM %1 WHERE ID=?").arg(table), {id});
+            const QVariant old = db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(nameCol, table), {id});
             if (!old.isValid())
                 return OpResult::fail(kMsgRecordGone);
-            db.run(QStringLiteral("UPDATE %1 SET 类型名称=? WHERE ID=?").arg(table), {value, id});
+            db.run(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(table, (QStringList{nameCol + QStringLiteral("=?")} + extraSets).join(QLatin1Char(','))),
+                   QVariantList{value} + extraValues + QVariantList{id});
             const QString oldName = old.toString().trimmed();
             if (oldName != value && !oldName.isEmpty())
                 RenameValueEverywhere(db, kind.copyColumn, oldName, value);
@@ -97,7 +124,7 @@ OpResult DeleteDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id)
     QString name;
     try {
         Transaction tx(db);
-        const QVariant old = db.scalar(QStringLiteral("SELECT 类型名称 FROM %1 WHERE ID=?").arg(table), {id});
+        const QVariant old = db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(Dialect::ident(kind.nameColumn), table), {id});
         if (!old.isValid())
             return OpResult::fail(kMsgRecordGone);
         name = old.toString().trimmed();

@@ -14,9 +14,15 @@ TfrmDictionaryBase::TfrmDictionaryBase(TDM &dm, const DictionaryKind &kind, QWid
     m_name->setObjectName(QStringLiteral("name"));
     auto *form = new QFormLayout;
     form->addRow(kind.fieldLabel, m_name);
+    for (int i = 0; i < kind.extraColumns.size(); ++i) {
+        auto *e = new QLineEdit(this);
+        e->setObjectName(kind.extraColumns[i]);
+        form->addRow(kind.extraLabels.value(i, kind.extraColumns[i] + QStringLiteral("：")), e);
+        m_extra << e;
+    }
     addBody(form);
-    addBody(createGrid({kDictionaryNameColumn}), 1);
-    resize(360, 420);
+    addBody(createGrid(QStringList{kind.nameColumn} + kind.extraColumns), 1);
+    resize(m_extra.isEmpty() ? QSize(360, 420) : QSize(760, 560));
 
     reload();
     ui::PrepareForm(this);
@@ -30,16 +36,22 @@ QList<DictionaryEntry> TfrmDictionaryBase::readRows()
 void TfrmDictionaryBase::showRow(int row)
 {
     m_name->setText(row >= 0 ? rows()[row].name : QString());
+    for (int i = 0; i < m_extra.size(); ++i)
+        m_extra[i]->setText(row >= 0 ? rows()[row].extra.value(i) : QString());
 }
 
 void TfrmDictionaryBase::setFieldsEditable(bool editing)
 {
     m_name->setReadOnly(!editing);
+    for (QLineEdit *e : m_extra)
+        e->setReadOnly(!editing);
 }
 
 void TfrmDictionaryBase::fillNewRow()
 {
     m_name->clear();
+    for (QLineEdit *e : m_extra)
+        e->clear();
     m_name->setFocus();
 }
 
@@ -53,7 +65,10 @@ void TfrmDictionaryBase::beginModify()
 OpResult TfrmDictionaryBase::saveRow(bool adding, qint64 *savedId)
 {
     *savedId = adding ? 0 : currentId();
-    return SaveDictionaryEntry(m_dm, m_kind, *savedId, m_name->text(), savedId);
+    QStringList extra;
+    for (QLineEdit *e : m_extra)
+        extra << e->text();
+    return SaveDictionaryEntry(m_dm, m_kind, *savedId, m_name->text(), savedId, extra);
 }
 
 QWidget *TfrmDictionaryBase::fieldFor(const QString &) const

@@ -9,8 +9,9 @@ namespace vt { class TDM; }
 namespace vt {
 
 // The small dictionary window: one name field (类型名称), a grid of the names and the status
-// "总数量：" n "个". Saving and deleting go through the dictionary operations of the
-// DictionaryKind the window is built with.
+// "总数量：" n "个"; a kind with extra columns gets a field and a grid column for each.
+// Saving and deleting go through the dictionary operations of the DictionaryKind the
+// window is built with.
 class TfrmDictionaryBase : public TfrmRowsEditBase<DictionaryEntry> {
     Q_OBJECT
 public:
@@ -20,7 +21,7 @@ public:
 
 protected:
     QList<DictionaryEntry> readRows() override;
-    QStringList rowCells(int row) const override { return {rows()[row].name}; }
+    QStringList rowCells(int row) const override { return QStringList{rows()[row].name} + rows()[row].extra; }
     void showRow(int row) override;
     void setFieldsEditable(bool editing) override;
     void fillNewRow() override;
@@ -34,6 +35,7 @@ private:
     TDM &m_dm;
     DictionaryKind m_kind;
     QLineEdit *m_name;
+    QList<QLineEdit *> m_extra;
 };
 
 } // namespace vt

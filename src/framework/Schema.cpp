@@ -244,6 +244,14 @@ const QList<IndexDef> &indexes()
     return i;
 }
 
+const QList<TextIndex> &textIndexes()
+{
+    static const QList<TextIndex> i{
+        {QStringLiteral("商品档案"), {QStringLiteral("名称"), QStringLiteral("拼音简码")}},
+    };
+    return i;
+}
+
 QString columnSql(const Dialect &d, ColType t)
 {
     const bool lite = d.isSqlite();
@@ -368,6 +376,9 @@ void ensure(Database &db)
         db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                    .arg(Dialect::ident(indexName(ix)), Dialect::ident(ix.table), cols.join(QLatin1Char(','))));
     }
+    // Version 2. Looked at on every start, as pg_trgm may have become available since.
+    for (const auto &ix : textIndexes())
+        textsearch::ensure(db, ix);
     seed(db);
     db.run(QStringLiteral("UPDATE vt_schema SET version=?"), {kCurrentVersion});
     tx.commit();

@@ -1,5 +1,6 @@
 #pragma once
 #include "Database.h"
+#include "TextSearch.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -27,11 +28,15 @@ struct IndexDef {
 namespace schema {
 
 // The schema version this build creates and upgrades to.
-constexpr int kCurrentVersion = 1;
+//   1  tables, indexes and seed rows
+//   2  substring (trigram) indexes of textIndexes()
+constexpr int kCurrentVersion = 2;
 
 const QList<TableDef> &tables();
 const TableDef *table(const QString &name);
 const QList<IndexDef> &indexes();
+// Substring indexes for the pick lists' "contains" terms.
+const QList<TextIndex> &textIndexes();
 // The 58 right columns of 操作权限 in window order.
 const QStringList &rightColumns();
 

@@ -1,4 +1,6 @@
 #include "app/TfrmMain.h"
+#include "app/Commands.h"
+#include "app/TfrmLoad.h"
 #include "app/Parameters.h"
 #include "app/TfrmSysExit.h"
 #include "framework/TfrmListBase.h"
@@ -121,7 +123,8 @@ TEST_F(MainWindow, NavigationFollowsItsCheckBox)
     QWidget *nav = navigation();
     ASSERT_NE(nav, nullptr);
     // Only commands that exist are offered; a button runs its command.
-    EXPECT_EQ(nav->findChild<QPushButton *>(QStringLiteral("商品档案")), nullptr);
+    for (const QString &c : TfrmLoad::allCommands())
+        EXPECT_EQ(nav->findChild<QPushButton *>(c) != nullptr, CommandTable::installed().contains(c)) << c.toStdString();
     EXPECT_NE(nav->findChild<QPushButton *>(QStringLiteral("会员档案")), nullptr);
     auto *params = nav->findChild<QPushButton *>(QStringLiteral("系统参数"));
     ASSERT_NE(params, nullptr);

@@ -2,6 +2,7 @@
 #include "app/Commands.h"
 #include "app/AppCommands.h"
 #include "devices/DeviceCommands.h"
+#include "stock/StockCommands.h"
 #include "members/MemberCommands.h"
 #include "accounts/AccountCommands.h"
 #include "sales/SaleCommands.h"
@@ -13,6 +14,7 @@ void addAllCommands(CommandTable &table)
 {
     addAppCommands(table);
     addDeviceCommands(table);
+    addStockCommands(table);
     addMemberCommands(table);
     addAccountCommands(table);
     addSaleCommands(table);

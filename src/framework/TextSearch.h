@@ -1,0 +1,50 @@
+#pragma once
+#include "Database.h"
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace vt {
+
+// A substring ("contains") index over some text columns of a table keyed by an integer ID.
+// SQLite: an FTS5 table with the trigram tokenizer holding only the index (the rows stay in
+// the table), kept in step by triggers, so each write updates the index inside the writer's
+// own transaction. PostgreSQL: one GIN index per column with pg_trgm's operator class, where
+// the extension is installed or may be installed; LIKE and ILIKE use it directly.
+// Without either, the conditions below still hold, as scans.
+struct TextIndex {
+    QString table;
+    QStringList columns;
+    QString ftsTable() const { return table + QStringLiteral("_trgm"); }
+};
+
+// A condition with its bound values.
+struct SqlCondition {
+    QString sql;
+    QVariantList binds;
+};
+
+namespace textsearch {
+
+// Trigram indexes serve terms of at least this many characters.
+constexpr int kMinIndexedChars = 3;
+
+// Length as the trigram tokenizers count it: code points, not UTF-16 units.
+int charCount(const QString &s);
+
+// Creates what is missing and fills a new index from the table. Call inside the schema's
+// transaction; a database that cannot have the index is left without one. Throws DbError.
+void ensure(Database &db, const TextIndex &ix);
+// Whether an index serves long enough terms on this database.
+bool indexed(const Database &db, const TextIndex &ix);
+// Removes the index (and on SQLite its triggers).
+void drop(Database &db, const TextIndex &ix);
+
+// One parenthesised predicate: `column` contains `term` literally (%, _ and \ are plain
+// characters), Latin letters in any case, NULL never matching. `term` is used as given.
+// On SQLite the index names candidates for terms of kMinIndexedChars or more and LIKE
+// keeps the rule, so the rows are those of the scan.
+SqlCondition containsIn(const Database &db, const TextIndex &ix, const QString &column, const QString &term);
+
+} // namespace textsearch
+} // namespace vt

@@ -1,0 +1,74 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace vt {
+
+class Database;
+class TDM;
+struct Parameters;
+
+// Which goods columns a typed text is matched against (param.ini [过滤项目]).
+struct GoodsFilter {
+    bool number = true;       // 编号, exact
+    bool barcode = true;      // 条形码, exact
+    bool auxBarcode = true;   // 辅助条码, exact
+    bool name = true;         // 名称, contains
+    bool pinyin = true;       // 拼音简码, contains
+    static GoodsFilter fromParameters(const Parameters &p);
+    bool none() const { return !number && !barcode && !auxBarcode && !name && !pinyin; }
+};
+
+// A condition on 商品档案 with its bound values. Callers may append their own SQL with
+// append(" and 是否注销=?", {false}); as in any chain of ORs, what is appended to a lookup
+// binds to its last term only.
+struct GoodsQuery {
+    QString where;            // empty: every goods row
+    QVariantList binds;
+
+    GoodsQuery &append(const QString &sql, const QVariantList &moreBinds = {});
+    // "SELECT * FROM 商品档案 WHERE …" (no WHERE for an empty condition).
+    QString sql() const;
+};
+
+// The goods a typed or scanned text names: one term per filter item switched on, joined
+// by OR in the order 编号, 条形码, 辅助条码, 名称, 拼音简码 (with none switched on: 编号,
+// 名称, 条形码, 辅助条码, 拼音简码). Exact terms compare the trimmed text; contains terms
+// match it anywhere, % _ \ and quotes as plain characters, Latin letters in any case,
+// through the trigram index for three characters or more where the database has one.
+GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QString &text);
+// With this workstation's filter.
+GoodsQuery FindGoodsSql(const TDM &dm, const QString &text);
+
+// The 编号 of the first `limit` matching rows in 编号 order (enough to tell none, one and
+// several apart). Throws DbError.
+QStringList goodsNumbers(const Database &db, const GoodsQuery &query, int limit);
+
+// The rows of the goods pick list, a block at a time in 编号 order (key-range blocks, so a
+// later block costs what the first does and an empty search over every goods row opens at once).
+class GoodsPickQuery {
+public:
+    GoodsPickQuery(const Database &db, GoodsQuery condition);
+
+    // The pick list's columns in order; ID follows them in every row.
+    static const QStringList &shownColumns();
+
+    struct Page {
+        QList<QVariantList> rows;
+        bool more = false;
+    };
+    // Throw DbError.
+    Page firstPage(int limit) const;
+    Page nextPage(const Page &previous, int limit) const;
+    // Every matching 编号 in list order (for "select all" without loading every row).
+    QStringList allNumbers() const;
+
+private:
+    Page run(const QVariantList &after, int limit) const;
+    const Database *m_db;
+    GoodsQuery m_condition;
+};
+
+} // namespace vt

@@ -1,0 +1,27 @@
+#pragma once
+#include "stock/LabelLayout.h"
+#include <QList>
+
+class QPagedPaintDevice;
+class QPainter;
+
+namespace vt {
+
+struct LabelRenderStats {
+    int pages = 0;
+    int labels = 0;
+};
+
+// Sets the device's paper to the layout's sheet, without margins (the layout has its own).
+void prepareLabelDevice(QPagedPaintDevice *device, const LabelLayout &layout);
+
+// Draws one label whose top left corner is at `origin` (device pixels), at `pxPerMm`.
+void paintLabel(QPainter &p, const LabelLayout &layout, const LabelGoods &goods, const QPointF &origin, double pxPerMm);
+
+// Draws every label, sheet after sheet. The device must already be prepared.
+LabelRenderStats renderLabels(QPagedPaintDevice *device, const LabelLayout &layout, const QList<LabelGoods> &goods);
+
+bool saveLabelsPdf(const QString &file, const LabelLayout &layout, const QList<LabelGoods> &goods, QString *error,
+                   LabelRenderStats *stats = nullptr);
+
+} // namespace vt

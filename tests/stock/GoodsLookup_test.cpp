@@ -1,0 +1,178 @@
+#include "stock/GoodsFixture.h"
+#include "stock/GoodsLookup.h"
+#include "framework/Schema.h"
+#include "framework/TextSearch.h"
+#include "support/TestDb.h"
+#include <gtest/gtest.h>
+
+using namespace vt;
+using namespace vt::test;
+
+namespace {
+
+const TextIndex &goodsIndex()
+{
+    return schema::textIndexes().at(0);
+}
+
+class GoodsLookupDb : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        const GoodsSeed rows[] = {
+            {"0000001", "可口可乐", "6901234567892", "", "KKKL"},
+            {"0000002", "百事可乐", "6902222222226", "", "BSKL"},
+            {"0000003", "50% 折扣券", "", "", "50%ZKQ"},
+            {"0000004", "A_B 毛巾", "", "", "A_BMJ"},
+            {"0000005", "O'Neil 咖啡", "", "", "O'NEILKF"},
+            {"0000006", "C:\\temp 工具", "", "", "C:\\TEMPGJ"},
+            {"0000007", "可乐糖", "6903333333331", "AUX7", "KLT", true},
+            {"0000008", QString(), QString(), QString(), QString()},
+            {"0000009", "Coca Cola Zero", "", "", "COCACOLAZERO"},
+            {"0000010", "\"好\"牌酱油", "", "", "HPJY"},
+            {"KL01", "矿泉水", "KKKL", "", "KQS"},
+        };
+        for (const GoodsSeed &g : rows)
+            addGoods(db(), g);
+    }
+
+    QStringList lookup(const GoodsFilter &filter, const QString &text, bool onlyLive = false)
+    {
+        GoodsQuery q = FindGoodsSql(db(), filter, text);
+        if (onlyLive)
+            q.append(QStringLiteral(" AND 是否注销=?"), {false});
+        return goodsNumbers(db(), q, 100);
+    }
+};
+
+GoodsFilter only(bool number, bool barcode, bool aux, bool name, bool pinyin)
+{
+    return {number, barcode, aux, name, pinyin};
+}
+
+struct LookupCase {
+    const char *what;
+    GoodsFilter filter;
+    QString text;
+    QStringList expected;
+};
+
+// Every filter setting on one fixture; the same rows with the trigram index and, after it is
+// dropped, by plain scans. Wildcards, quotes and backslashes are data; letters any case.
+TEST_P(GoodsLookupDb, RowsForEachFilterWithAndWithoutTheIndex)
+{
+    const GoodsFilter all;
+    const QStringList everyNamed{"0000001", "0000002", "0000003", "0000004", "0000005", "0000006",
+                                 "0000007", "0000009", "0000010", "KL01"};
+    const LookupCase cases[] = {
+        {"barcode", all, "6901234567892", {"0000001"}},
+        {"barcode typed with blanks", all, "  6901234567892 ", {"0000001"}},
+        {"aux barcode", all, "AUX7", {"0000007"}},
+        {"number", all, "0000008", {"0000008"}},
+        {"short name part scans", all, "可乐", {"0000001", "0000002", "0000007"}},
+        {"long name part", all, "可口可", {"0000001"}},
+        {"pinyin any case, and a barcode equal to it", all, "kkkl", {"0000001"}},
+        {"pinyin and barcode", all, "KKKL", {"0000001", "KL01"}},
+        {"latin name any case", all, "coca cola", {"0000009"}},
+        {"percent", all, "%", {"0000003"}},
+        {"percent long", all, "50%", {"0000003"}},
+        {"underscore", all, "_", {"0000004"}},
+        {"underscore long", all, "a_b", {"0000004"}},
+        {"quote", all, "o'n", {"0000005"}},
+        {"backslash", all, "\\", {"0000006"}},
+        {"backslash long", all, "c:\\t", {"0000006"}},
+        {"double quotes", all, "\"好\"", {"0000010"}},
+        {"empty matches every name or pinyin code", all, "", everyNamed},
+        {"nothing", all, "无此商品", {}},
+        {"only name, one character", only(false, false, false, true, false), "可", {"0000001", "0000002", "0000007"}},
+        {"only name ignores barcodes", only(false, false, false, true, false), "6901234567892", {}},
+        {"only pinyin", only(false, false, false, false, true), "kl", {"0000001", "0000002", "0000007"}},
+        {"number and barcode only", only(true, true, false, false, false), "KKKL", {"KL01"}},
+        {"aux barcode only", only(false, false, true, false, false), "AUX7", {"0000007"}},
+        {"all off: the fixed five terms", only(false, false, false, false, false), "KKKL", {"0000001", "KL01"}},
+        {"all off, name part", only(false, false, false, false, false), "事可乐", {"0000002"}},
+    };
+    for (bool withIndex : {true, false}) {
+        if (!withIndex) {
+            textsearch::drop(db(), goodsIndex());
+            ASSERT_FALSE(textsearch::indexed(db(), goodsIndex()));
+        } else if (db().dialect().isSqlite()) {
+            ASSERT_TRUE(textsearch::indexed(db(), goodsIndex()));
+            EXPECT_TRUE(FindGoodsSql(db(), all, QStringLiteral("可口可")).where.contains(QStringLiteral("MATCH")));
+        } else if (db().scalar(QStringLiteral("SELECT 1 FROM pg_available_extensions WHERE name='pg_trgm'")).isValid()) {
+            ASSERT_TRUE(textsearch::indexed(db(), goodsIndex()));
+        }
+        for (const LookupCase &c : cases)
+            EXPECT_EQ(lookup(c.filter, c.text), c.expected) << c.what << (withIndex ? " (index)" : " (scan)");
+    }
+}
+
+// A caller's " and 是否注销=false" binds to the last OR term only: a cancelled item typed
+// exactly by code is still found (and refused by the caller); by pinyin it is not.
+TEST_P(GoodsLookupDb, AppendedConditionBindsToTheLastTerm)
+{
+    const GoodsFilter all;
+    EXPECT_EQ(lookup(all, QStringLiteral("6903333333331"), true), QStringList{"0000007"});
+    EXPECT_EQ(lookup(all, QStringLiteral("0000007"), true), QStringList{"0000007"});
+    EXPECT_EQ(lookup(all, QStringLiteral("KLT"), true), QStringList{});
+    EXPECT_EQ(lookup(all, QStringLiteral("可乐"), true), (QStringList{"0000001", "0000002", "0000007"}));
+    EXPECT_EQ(lookup(only(false, false, false, true, false), QStringLiteral("可乐"), true), (QStringList{"0000001", "0000002"}));
+}
+
+// The index follows inserts, renames and deletes inside the writers' transactions, and a
+// rolled-back rename leaves it as it was.
+TEST_P(GoodsLookupDb, IndexKeepsStepWithTheGoods)
+{
+    const GoodsFilter names = only(false, false, false, true, true);
+    {
+        Transaction tx(db());
+        addGoods(db(), {"0000020", "新品酸奶", "", "", "XPSN"});
+        tx.commit();
+    }
+    EXPECT_EQ(lookup(names, QStringLiteral("新品酸")), QStringList{"0000020"});
+    db().run(QStringLiteral("UPDATE 商品档案 SET 名称=?, 拼音简码=? WHERE 编号=?"), {QStringLiteral("老酸奶饮品"), QStringLiteral("LSNYP"), QStringLiteral("0000020")});
+    EXPECT_EQ(lookup(names, QStringLiteral("新品酸")), QStringList{});
+    EXPECT_EQ(lookup(names, QStringLiteral("XPSN")), QStringList{});
+    EXPECT_EQ(lookup(names, QStringLiteral("酸奶饮")), QStringList{"0000020"});
+    {
+        Transaction tx(db());
+        db().run(QStringLiteral("UPDATE 商品档案 SET 名称=? WHERE 编号=?"), {QStringLiteral("变更的名称"), QStringLiteral("0000020")});
+        EXPECT_EQ(lookup(names, QStringLiteral("变更的")), QStringList{"0000020"});
+    }   // rolled back
+    EXPECT_EQ(lookup(names, QStringLiteral("变更的")), QStringList{});
+    EXPECT_EQ(lookup(names, QStringLiteral("酸奶饮")), QStringList{"0000020"});
+    db().run(QStringLiteral("UPDATE 商品档案 SET 库存数量=库存数量+1"));
+    EXPECT_EQ(lookup(names, QStringLiteral("酸奶饮")), QStringList{"0000020"});
+    db().run(QStringLiteral("DELETE FROM 商品档案 WHERE 编号=?"), {QStringLiteral("0000020")});
+    EXPECT_EQ(lookup(names, QStringLiteral("酸奶饮")), QStringList{});
+}
+
+// Blocks of the pick list join up to the whole ordered result, each row once.
+TEST_P(GoodsLookupDb, PickListBlocksCoverTheResultOnce)
+{
+    for (int i = 0; i < 23; ++i)
+        addGoods(db(), {QStringLiteral("1%1").arg(i % 7, 6, 10, QLatin1Char('0')), QStringLiteral("批量商品%1").arg(i)});
+    const GoodsPickQuery q(db(), FindGoodsSql(db(), GoodsFilter(), QStringLiteral("批量商")));
+    const QStringList expected = q.allNumbers();
+    ASSERT_EQ(expected.size(), 23);
+    QStringList got;
+    GoodsPickQuery::Page page = q.firstPage(5);
+    int blocks = 0;
+    while (true) {
+        ++blocks;
+        for (const QVariantList &row : page.rows)
+            got << row.at(0).toString();
+        if (!page.more)
+            break;
+        page = q.nextPage(page, 5);
+    }
+    EXPECT_EQ(blocks, 5);
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(GoodsPickQuery::shownColumns().size(), 32);
+    EXPECT_EQ(GoodsPickQuery(db(), {}).firstPage(100).rows.size(), 11 + 23);
+}
+
+VT_INSTANTIATE_DB_TEST(GoodsLookupDb);
+
+} // namespace
