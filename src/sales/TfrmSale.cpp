@@ -11,6 +11,8 @@
 #include "members/TfrmInput.h"
 #include "members/widgets/MemberFrame.h"
 #include "sales/SaleReceipt.h"
+#include "stock/GoodsLookup.h"
+#include "stock/TfrmInfoSel.h"
 #include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -213,7 +215,7 @@ TfrmSale::TfrmSale(TDM &dm, CommandHost *host, QWidget *parent)
     m_goodsPick->setObjectName(QStringLiteral("goodsPick"));
     m_goodsPick->setText(QStringLiteral("…"));
     m_goodsPick->setFocusPolicy(Qt::NoFocus);
-    m_goodsPick->hide();   // shown once the goods pick list is part of the program
+    m_goodsPick->setToolTip(QStringLiteral("商品信息列表"));
     auto *qtyLabel = new QLabel(QStringLiteral("数　量【F4】:"), entry);
     m_quantity = new QLineEdit(QStringLiteral("1"), entry);
     m_quantity->setObjectName(QStringLiteral("quantity"));
@@ -321,6 +323,7 @@ TfrmSale::TfrmSale(TDM &dm, CommandHost *host, QWidget *parent)
             memberRefused(kMsgMemberNotFound);
     });
     connect(m_goods, &QLineEdit::returnPressed, this, &TfrmSale::enterGoods);
+    connect(m_goodsPick, &QToolButton::clicked, this, &TfrmSale::pickGoods);
     connect(m_quantity, &QLineEdit::returnPressed, this, &TfrmSale::enterQuantity);
     connect(m_price, &QLineEdit::returnPressed, this, &TfrmSale::enterPrice);
     connect(m_rate, &QLineEdit::returnPressed, this, &TfrmSale::enterRate);
@@ -625,18 +628,6 @@ void TfrmSale::walkIn()
 
 // ---- goods ----
 
-QStringList TfrmSale::findGoods(const QString &text)
-{
-    // Codes and barcodes as typed or scanned, in 编号 order.
-    QStringList numbers;
-    QSqlQuery q = m_dm.db().run(QStringLiteral("SELECT 编号 FROM 商品档案 WHERE 编号=? OR 条形码=? OR (辅助条码=? AND 是否注销=?) "
-                                               "ORDER BY 编号 LIMIT 2"),
-                                {text, text, text, false});
-    while (q.next())
-        numbers << q.value(0).toString().trimmed();
-    return numbers;
-}
-
 void TfrmSale::enterGoods()
 {
     Quantity q;
@@ -645,53 +636,88 @@ void TfrmSale::enterGoods()
         showRefusal(entry);
         return;
     }
-    const QString text = m_goods->text().trimmed();
-    if (text.isEmpty())
-        return;
     try {
-        const QStringList numbers = findGoods(text);
+        // A cancelled item named exactly by an earlier term is still found, and then
+        // refused as cancelled below.
+        GoodsQuery query = FindGoodsSql(m_dm, m_goods->text());
+        query.append(QStringLiteral(" and 是否注销=?"), {false});
+        const QStringList numbers = goodsNumbers(m_dm.db(), query, 2);
         if (numbers.isEmpty()) {
             showRefusal(OpResult::fail(kMsgSaleGoodsNotFound, kSaleFieldGoods));
             return;
         }
-        const auto goods = LoadGoods(m_dm.db(), numbers.first());
-        if (!goods) {
-            showRefusal(OpResult::fail(kMsgSaleGoodsNotFound, kSaleFieldGoods));
-            return;
+        QString number = numbers.first();
+        if (numbers.size() > 1) {
+            number = TfrmInfoSel::firstNumber(TfrmInfoSel::pick(m_dm, query, m_goods));
+            if (number.isEmpty()) {
+                focusField(m_goods);
+                return;
+            }
         }
-        const bool typed = m_priceSwitch->isChecked() || m_rateSwitch->isChecked();
-        const OpResult check = m_ticket.checkGoods(m_rules, *goods, q, !typed && !m_giftSwitch->isChecked());
-        if (!check) {
-            showRefusal(check);
-            return;
-        }
-        if (m_priceSwitch->isChecked()) {
-            m_ticket.setPending(*goods, q);
-            m_price->setText(goods->retail.toString());
-            focusField(m_price);
-            return;
-        }
-        if (m_rateSwitch->isChecked()) {
-            m_ticket.setPending(*goods, q);
-            m_price->setText(goods->retail.toString());
-            const QString rate = m_rate->text().trimmed();
-            if (rate.isEmpty() || rate == QStringLiteral("0"))
-                m_rate->setText(QStringLiteral("100"));
-            focusField(m_rate);
-            return;
-        }
-        const double categoryRate = m_rules.pricing.promotion && m_rules.pricing.promotionMode == 1
-                                        ? CategoryPromotionRate(m_dm.db(), goods->attribute, goods->category)
-                                        : 100.0;
-        const OpResult added = m_ticket.addPriced(m_rules, *goods, q, m_giftSwitch->isChecked(), categoryRate);
-        if (!added) {
-            showRefusal(added);
-            return;
-        }
-        lineAdded();
+        enterGoodsNumber(number, q);
     } catch (const DbError &e) {
         ui::showError(this, e.message());
     }
+}
+
+void TfrmSale::pickGoods()
+{
+    Quantity q;
+    const OpResult entry = m_ticket.checkEntry(m_quantity->text(), &q);
+    if (!entry) {
+        showRefusal(entry);
+        return;
+    }
+    GoodsQuery all;
+    all.append(QStringLiteral("是否注销=?"), {false});
+    const QString number = TfrmInfoSel::firstNumber(TfrmInfoSel::pick(m_dm, all, m_goodsPick));
+    if (number.isEmpty())
+        return;
+    m_goods->setText(number);
+    try {
+        enterGoodsNumber(number, q);
+    } catch (const DbError &e) {
+        ui::showError(this, e.message());
+    }
+}
+
+void TfrmSale::enterGoodsNumber(const QString &number, Quantity q)
+{
+    const auto goods = LoadGoods(m_dm.db(), number);
+    if (!goods) {
+        showRefusal(OpResult::fail(kMsgSaleGoodsNotFound, kSaleFieldGoods));
+        return;
+    }
+    const bool typed = m_priceSwitch->isChecked() || m_rateSwitch->isChecked();
+    const OpResult check = m_ticket.checkGoods(m_rules, *goods, q, !typed && !m_giftSwitch->isChecked());
+    if (!check) {
+        showRefusal(check);
+        return;
+    }
+    if (m_priceSwitch->isChecked()) {
+        m_ticket.setPending(*goods, q);
+        m_price->setText(goods->retail.toString());
+        focusField(m_price);
+        return;
+    }
+    if (m_rateSwitch->isChecked()) {
+        m_ticket.setPending(*goods, q);
+        m_price->setText(goods->retail.toString());
+        const QString rate = m_rate->text().trimmed();
+        if (rate.isEmpty() || rate == QStringLiteral("0"))
+            m_rate->setText(QStringLiteral("100"));
+        focusField(m_rate);
+        return;
+    }
+    const double categoryRate = m_rules.pricing.promotion && m_rules.pricing.promotionMode == 1
+                                    ? CategoryPromotionRate(m_dm.db(), goods->attribute, goods->category)
+                                    : 100.0;
+    const OpResult added = m_ticket.addPriced(m_rules, *goods, q, m_giftSwitch->isChecked(), categoryRate);
+    if (!added) {
+        showRefusal(added);
+        return;
+    }
+    lineAdded();
 }
 
 void TfrmSale::lineAdded()

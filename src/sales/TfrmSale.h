@@ -78,7 +78,8 @@ private:
     void clearMember();
     bool refuseMemberChange();
 
-    QStringList findGoods(const QString &text);
+    void pickGoods();
+    void enterGoodsNumber(const QString &number, vt::Quantity q);
     void enterQuantity();
     void enterPrice();
     void enterRate();

@@ -8,6 +8,7 @@
 #include "framework/widgets/Messages.h"
 #include "members/TfrmInput.h"
 #include "members/widgets/MemberFrame.h"
+#include "stock/TfrmInfoSel.h"
 #include "support/TestDb.h"
 #include "widgets/OnModal.h"
 #include <QApplication>
@@ -319,5 +320,40 @@ TEST_F(TfrmSaleTest, CardCancelledMeanwhileKeepsTheTicket)
     test::onModal<TfrmSaleJZ>([](TfrmSaleJZ *d) { QTest::keyClick(d->focusWidget(), Qt::Key_Escape); });
     press(w, Qt::Key_F10);
     EXPECT_EQ(module.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 销售单")).toInt(), 0);
+    EXPECT_EQ(w.ticket().lines().size(), 1);
+}
+
+// A text several goods match opens the pick list; an exactly typed code of cancelled
+// goods is found and refused as cancelled.
+TEST_F(TfrmSaleTest, SeveralMatchesAndCancelledGoods)
+{
+    ui::MessageRecorder boxes(ui::Answer::Yes);
+    goods(QStringLiteral("G3"), QStringLiteral("6903"), QStringLiteral("可乐零度"), 4, 10);
+    goods(QStringLiteral("G9"), QStringLiteral("6909"), QStringLiteral("旧可乐"), 4, 10);
+    module.db().run(QStringLiteral("UPDATE 商品档案 SET 是否注销=? WHERE 编号='G9'"), {true});
+    TfrmSale w(dm());
+    w.show();
+    press(w, Qt::Key_Home);
+
+    bool picked = false;
+    test::onModal<TfrmInfoSel>([&](TfrmInfoSel *d) {
+        picked = true;
+        auto *grid = d->findChild<QTableView *>(QStringLiteral("grid"));
+        // The appended "not cancelled" binds to the last term only: the cancelled item
+        // matches by name and is offered too (and refused once chosen).
+        EXPECT_EQ(grid->model()->rowCount(), 3);
+        auto *search = d->findChild<QLineEdit *>(QStringLiteral("search"));
+        search->setText(QStringLiteral("6903"));
+        QTest::keyClick(search, Qt::Key_Return);
+    });
+    w.goodsEdit()->setText(QStringLiteral("可乐"));   // as an input method would leave it
+    press(w, Qt::Key_Return);
+    ASSERT_TRUE(picked);
+    ASSERT_EQ(w.ticket().lines().size(), 1);
+    EXPECT_EQ(w.ticket().lines().first().goodsNumber, QStringLiteral("G3"));
+
+    type(w, QStringLiteral("G9"));
+    press(w, Qt::Key_Return);
+    EXPECT_EQ(boxes.lastText(), kMsgSaleGoodsCancelled);
     EXPECT_EQ(w.ticket().lines().size(), 1);
 }
