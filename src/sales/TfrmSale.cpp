@@ -10,6 +10,7 @@
 #include "framework/widgets/Messages.h"
 #include "members/TfrmInput.h"
 #include "members/widgets/MemberFrame.h"
+#include "sales/DisplayFeed.h"
 #include "sales/SaleReceipt.h"
 #include "stock/GoodsLookup.h"
 #include "stock/TfrmInfoSel.h"
@@ -351,6 +352,7 @@ TfrmSale::TfrmSale(TDM &dm, CommandHost *host, QWidget *parent)
     installEventFilter(this);
     for (QWidget *w : findChildren<QWidget *>())
         w->installEventFilter(this);
+    m_display = std::make_unique<DisplayFeed>(m_devices, this, [this](const QString &m) { ui::showError(this, m); });
     setMinimumSize(1000, 540);
     resize(1340, 600);
     newTicket();
@@ -848,9 +850,7 @@ void TfrmSale::toggleSwitch(QCheckBox *which)
 
 void TfrmSale::showOnDisplay(int code, Money amount)
 {
-    const OpResult r = ShowOnCustomerDisplay(m_devices, code, amount);
-    if (!r && !r.message.isEmpty())
-        ui::showError(this, r.message);
+    m_display->show(code, amount);
 }
 
 void TfrmSale::focusField(QLineEdit *e)

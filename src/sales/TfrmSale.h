@@ -7,6 +7,7 @@
 #include <QList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -20,6 +21,7 @@ class CommandHost;
 class MemberFrame;
 class TDM;
 class SaleLinesModel;
+class DisplayFeed;
 }
 
 // "商品销售管理": the till. A ticket for one member (or the walk-in member) is built line
@@ -115,4 +117,5 @@ private:
     QLineEdit *m_price = nullptr;
     QLineEdit *m_rate = nullptr;
     QMap<QString, QLabel *> m_labels;
+    std::unique_ptr<vt::DisplayFeed> m_display;
 };
