@@ -52,7 +52,14 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
     GoodsQuery q;
     QStringList terms;
     auto exact = [&](const char *column) {
-        terms << QString::fromUtf8(column) + QStringLiteral("=?");
+        const QString col = QString::fromUtf8(column);
+        // Most goods leave their barcodes empty, so SQLite's statistics rate "barcode=?" as
+        // matching every row and scan the whole table for the OR. As a key list of its own
+        // the term keeps its index whatever the statistics say.
+        if (db.dialect().isSqlite() && col != QStringLiteral("编号"))
+            terms << QStringLiteral("(ID IN (SELECT ID FROM 商品档案 WHERE %1=?))").arg(col);
+        else
+            terms << col + QStringLiteral("=?");
         q.binds << t;
     };
     auto contains = [&](const char *column) {
