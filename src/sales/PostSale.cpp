@@ -14,10 +14,12 @@ namespace vt {
 namespace {
 
 // Relative money change kept to whole cents: SQLite holds money as binary numbers, and
-// repeated additions of 0.1 must still compare equal to the cent amount.
-QString moneyDelta(const QString &column, char sign)
+// repeated additions of 0.1 must still compare equal to the cent amount. Bind the change
+// (negative to subtract).
+QString moneyAddSql(const Dialect &d, const QString &column)
 {
-    return QStringLiteral("%1=ROUND(COALESCE(%1,0)%2?,2)").arg(column, QChar::fromLatin1(sign));
+    const QString param = d.isPostgres() ? QStringLiteral("CAST(? AS NUMERIC(18,2))") : QStringLiteral("?");
+    return QStringLiteral("%1=ROUND(COALESCE(%1,0)+%2,2)").arg(column, param);
 }
 
 // Every statement of a posting goes through here.
@@ -186,12 +188,12 @@ PostSaleResult PostSale(TDM &dm, const SaleTicket &ticket, const Settlement &pay
         for (auto it = perGoods.cbegin(); it != perGoods.cend(); ++it) {
             const double q = it->first.toDouble();
             if (isService.value(it.key()))
-                exec(db, QStringLiteral("UPDATE 商品档案 SET 销售数量=COALESCE(销售数量,0)+?,") + moneyDelta(QStringLiteral("销售总额"), '+') +
+                exec(db, QStringLiteral("UPDATE 商品档案 SET 销售数量=COALESCE(销售数量,0)+?,") + moneyAddSql(db.dialect(), QStringLiteral("销售总额")) +
                              QStringLiteral(" WHERE 编号=?"),
                      {q, it->second.toVariant(), it.key()});
             else
                 exec(db, QStringLiteral("UPDATE 商品档案 SET 库存数量=COALESCE(库存数量,0)-?,销售数量=COALESCE(销售数量,0)+?,") +
-                             moneyDelta(QStringLiteral("销售总额"), '+') + QStringLiteral(" WHERE 编号=?"),
+                             moneyAddSql(db.dialect(), QStringLiteral("销售总额")) + QStringLiteral(" WHERE 编号=?"),
                      {q, q, it->second.toVariant(), it.key()});
         }
 
@@ -276,10 +278,10 @@ PostSaleResult PostSale(TDM &dm, const SaleTicket &ticket, const Settlement &pay
               rec.cash.toVariant(), rec.card.toVariant(), rec.change.toVariant(), rec.balanceAfter().toVariant(),
               qint64(rec.countsAfter()), rec.remark});
 
-        exec(db, QStringLiteral("UPDATE 会员档案 SET 购买数量=COALESCE(购买数量,0)+?,") + moneyDelta(QStringLiteral("购买总额"), '+') +
-                     QLatin1Char(',') + moneyDelta(QStringLiteral("卡内金额"), '-') +
+        exec(db, QStringLiteral("UPDATE 会员档案 SET 购买数量=COALESCE(购买数量,0)+?,") + moneyAddSql(db.dialect(), QStringLiteral("购买总额")) +
+                     QLatin1Char(',') + moneyAddSql(db.dialect(), QStringLiteral("卡内金额")) +
                      QStringLiteral(",卡内次数=COALESCE(卡内次数,0)-? WHERE 编号=?"),
-             {rec.quantity.toDouble(), rec.total.toVariant(), rec.card.toVariant(), qint64(rec.counts), member.number});
+             {rec.quantity.toDouble(), rec.total.toVariant(), (-rec.card).toVariant(), qint64(rec.counts), member.number});
 
         TicketRules rules = TicketRules::from(dm.params);
         if (ticket.memberEarnsPoints(rules)) {
