@@ -330,6 +330,8 @@ TfrmSale::TfrmSale(TDM &dm, CommandHost *host, QWidget *parent)
     connect(m_rate, &QLineEdit::returnPressed, this, &TfrmSale::enterRate);
     for (QCheckBox *b : {m_giftSwitch, m_priceSwitch, m_rateSwitch})
         connect(b, &QCheckBox::toggled, this, [this, b](bool on) {
+            // Goods waiting for a typed price or rate are given up with any switch change.
+            m_ticket.clearPending();
             if (on)
                 toggleSwitch(b);
         });
@@ -845,7 +847,6 @@ void TfrmSale::toggleSwitch(QCheckBox *which)
         m_price->clear();
     if (which != m_rateSwitch)
         m_rate->clear();
-    m_ticket.clearPending();
 }
 
 void TfrmSale::showOnDisplay(int code, Money amount)
