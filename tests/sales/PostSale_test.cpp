@@ -403,6 +403,21 @@ TEST_P(PostSaleDb, MemberCheckedAgainInsideThePosting)
     EXPECT_EQ(cardPaid.lines().size(), 1);
 }
 
+// A ticket whose number another workstation stored meanwhile (same operator and till
+// number) is posted under a fresh number instead of a second row with the same one.
+TEST_P(PostSaleDb, NumberStoredMeanwhileIsReplaced)
+{
+    goods(QStringLiteral("G1"), "10.00");
+    const SaleTicket t = ticket(kCardWalkIn, {{QStringLiteral("G1"), "1"}});
+    db().run(QStringLiteral("INSERT INTO 销售单 (单号) VALUES (?)"), {t.number});
+    const PostSaleResult r = post(t, "10", "");
+    ASSERT_TRUE(r) << r.status.message.toStdString();
+    EXPECT_NE(r.record.number, t.number);
+    EXPECT_TRUE(r.record.number.startsWith(QStringLiteral("NO.0001003")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 销售单 WHERE 单号=?"), {t.number}).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 销售单信息 WHERE 销售单号=?"), {r.record.number}).toInt(), 1);
+}
+
 // A statement that fails part-way rolls back everything written before it: stock, lines,
 // ticket, balance, points and log.
 TEST_P(PostSaleDb, FailingStatementLeavesNothing)
