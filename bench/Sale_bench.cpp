@@ -326,7 +326,7 @@ void BM_ScanToLine(benchmark::State &state, DbKind kind, int linesBefore, bool b
         const QString typed = byName ? QStringLiteral("商品%1").arg(g) : barcode(g);
         Quantity q;
         GoodsQuery query = FindGoodsSql(dm, typed);
-        query.append(QStringLiteral(" and 是否注销=?"), {false});
+        query.append(QStringLiteral(" AND 是否注销=?"), {false});
         const QStringList numbers = goodsNumbers(dm.db(), query, 2);
         const auto goods = numbers.isEmpty() ? std::nullopt : LoadGoods(dm.db(), numbers.first());
         if (!goods || !t.checkEntry(QStringLiteral("1"), &q) || !t.addPriced(rules, *goods, q, false, 100))

@@ -86,8 +86,12 @@ TfrmMemHZ::TfrmMemHZ(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     m_cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setMinimumWidth(100);
+    m_posted = new QLabel(this);
+    m_posted->setObjectName(QStringLiteral("posted"));
+    m_posted->setStyleSheet(QStringLiteral("color: #1f6f3a;"));
+    m_posted->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
+    buttons->addWidget(m_posted, 1);
     buttons->addWidget(m_topUp);
     buttons->addWidget(m_cancel);
 
@@ -140,6 +144,7 @@ void TfrmMemHZ::setAmountsEditable(bool editable)
 
 void TfrmMemHZ::refuse(const QString &message)
 {
+    m_posted->clear();
     ui::showError(this, message);
     m_frame->clearMember();
     m_topUp->setEnabled(false);
@@ -149,6 +154,7 @@ void TfrmMemHZ::refuse(const QString &message)
 
 void TfrmMemHZ::memberFound(const MemberRow &row)
 {
+    m_posted->clear();
     const OpResult check = CheckTopUpMember(row);
     if (!check) {
         refuse(check.message);
@@ -214,6 +220,11 @@ void TfrmMemHZ::topUp()
     if (!drawer)
         ui::showError(this, drawer.message.isEmpty() ? kCashDrawerMissing : drawer.message);
     reset();
+    // The panel is empty again; the cashier still sees what was posted.
+    const TopUpRecord &p = r.record;
+    m_posted->setText(QStringLiteral("已充值：%1 %2　充值金额 %3　赠送金额 %4　卡内余额 %5")
+                          .arg(p.number.trimmed(), p.name.trimmed(), p.amount.toString(), p.gift.toString(),
+                               p.balanceAfter().toString()));
 }
 
 void TfrmMemHZ::reset()

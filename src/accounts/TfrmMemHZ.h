@@ -2,6 +2,7 @@
 #include "members/Members.h"
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -23,6 +24,8 @@ public:
     QLineEdit *totalEdit() const { return m_total; }
     QLineEdit *remarkEdit() const { return m_remark; }
     QPushButton *topUpButton() const { return m_topUp; }
+    // What the last top-up posted; stays until the next member is looked up.
+    QLabel *postedLabel() const { return m_posted; }
 
     // The 充值(&O) button.
     void topUp();
@@ -48,4 +51,5 @@ private:
     QLineEdit *m_remark = nullptr;
     QPushButton *m_topUp = nullptr;
     QPushButton *m_cancel = nullptr;
+    QLabel *m_posted = nullptr;
 };

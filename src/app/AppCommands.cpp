@@ -40,7 +40,13 @@ void addAppCommands(CommandTable &t)
     t.child(sys, 60, QStringLiteral("更改管理员密码"), {}, QStringLiteral("TfrmRePwd"), [](TDM &dm) { return new TfrmRePwd(dm); });
     t.action(sys, 90, QStringLiteral("离开挂起"), {}, [](CommandHost &h) {
         TfrmSysHandup lock(h.dm(), h.window());
+        // The member data on screen stays out of sight while the workstation is locked.
+        TfrmMain *m = frame(h);
+        if (m)
+            QObject::connect(&lock, &TfrmSysHandup::lockedChanged, m, &TfrmMain::setWorkCovered);
         lock.exec();
+        if (m)
+            m->setWorkCovered(false);
     });
     t.action(sys, 100, QStringLiteral("系统报警"), {}, [](CommandHost &h) {
         if (TfrmMain *m = frame(h))

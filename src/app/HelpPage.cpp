@@ -48,4 +48,9 @@ QString ensureHelpPage(const DataFolder &folder)
     return file;
 }
 
+QString builtInHelpPage()
+{
+    return QString::fromUtf8(kHelp);
+}
+
 } // namespace vt

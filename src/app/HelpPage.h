@@ -8,4 +8,7 @@ namespace vt {
 // (empty when it cannot be written).
 QString ensureHelpPage(const DataFolder &folder);
 
+// The program's own help page (HTML), for when the file cannot be written or read.
+QString builtInHelpPage();
+
 } // namespace vt

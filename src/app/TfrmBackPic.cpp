@@ -1,8 +1,14 @@
 #include "TfrmBackPic.h"
 #include "TDM.h"
 #include "framework/widgets/Messages.h"
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <tuple>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +19,41 @@
 namespace {
 const QString kSection = QStringLiteral("VANTOR");
 const QString kKey = QStringLiteral("IMAGE");
+
+QString defaultPictureOf(const vt::DataFolder &folder)
+{
+    return folder.paramDir() + QStringLiteral("definebackground.jpg");
+}
+
+// A calm blue backdrop in the colours of the main window, drawn rather than shipped.
+QImage drawDefaultPicture()
+{
+    QImage image(1366, 768, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, image.width(), image.height());
+    sky.setColorAt(0, QColor(0x4a, 0x86, 0xc0));
+    sky.setColorAt(1, QColor(0x1d, 0x45, 0x72));
+    p.fillRect(image.rect(), sky);
+    for (const auto &[x, y, r] : {std::tuple{1100, 140, 420}, std::tuple{250, 700, 520}, std::tuple{820, 620, 260}}) {
+        QRadialGradient glow(x, y, r);
+        glow.setColorAt(0, QColor(255, 255, 255, 40));
+        glow.setColorAt(1, QColor(255, 255, 255, 0));
+        p.setBrush(glow);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QPointF(x, y), r, r);
+    }
+    p.end();
+    return image;
+}
+}
+
+bool TfrmBackPic::installDefaultPicture(const vt::DataFolder &folder)
+{
+    const QString file = defaultPictureOf(folder);
+    if (QFileInfo(file).isFile())
+        return true;
+    return QDir().mkpath(folder.paramDir()) && drawDefaultPicture().save(file, "JPG", 90);
 }
 
 TfrmBackPic::TfrmBackPic(vt::TDM &dm, QWidget *parent) : QDialog(parent), m_dm(dm)
@@ -49,6 +90,7 @@ TfrmBackPic::TfrmBackPic(vt::TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
     connect(byDefault, &QPushButton::clicked, this, &TfrmBackPic::useDefault);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
+    installDefaultPicture(m_dm.folder());
     QString current;
     try {
         current = m_dm.ini().readString(kSection, kKey);
@@ -64,7 +106,7 @@ TfrmBackPic::TfrmBackPic(vt::TDM &dm, QWidget *parent) : QDialog(parent), m_dm(d
 
 QString TfrmBackPic::defaultPicture() const
 {
-    return m_dm.folder().paramDir() + QStringLiteral("definebackground.jpg");
+    return defaultPictureOf(m_dm.folder());
 }
 
 void TfrmBackPic::show(const QString &file)

@@ -3,7 +3,7 @@
 
 class QLabel;
 class QLineEdit;
-namespace vt { class TDM; }
+namespace vt { class DataFolder; class TDM; }
 
 // Chooses the main window's background picture; the path is kept in param.ini.
 class TfrmBackPic : public QDialog {
@@ -14,6 +14,9 @@ public:
     QString chosen() const { return m_chosen; }
     bool useDefault();
     bool useFile(const QString &file);
+    // Writes the program's default picture (Param/definebackground.jpg) when the folder has
+    // none, as an installation would have left it; false when it cannot be written.
+    static bool installDefaultPicture(const vt::DataFolder &folder);
 
 private:
     void show(const QString &file);

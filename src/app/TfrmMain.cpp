@@ -7,8 +7,9 @@
 #include "Warnings.h"
 #include "framework/TfrmListBase.h"
 #include "framework/widgets/Messages.h"
+#include "widgets/AppLook.h"
 #include <QCheckBox>
-#include <QDesktopServices>
+#include <QTextBrowser>
 #include <QUrl>
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,6 +56,26 @@ private:
 
 const QString kTitle = QStringLiteral("维拓会员管理系统");
 
+// Esc that a child window leaves unused reaches its frame: it closes that window, so that
+// only Esc in the main window itself asks to leave the program.
+class EscClosesChild : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+            && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+            if (auto *sub = qobject_cast<QMdiSubWindow *>(watched)) {
+                sub->close();
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 TfrmMain::TfrmMain(vt::TDM &dm, QWidget *parent) : TfrmMain(dm, vt::CommandTable::installed(), parent) {}
@@ -64,6 +85,7 @@ TfrmMain::TfrmMain(vt::TDM &dm, const vt::CommandTable &commands, QWidget *paren
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("会员管理系统"));
+    setWindowIcon(vt::ui::programIcon());
     auto *area = new BackgroundArea(this);
     area->setBackground(QColor(0x3a, 0x6e, 0xa5));
     m_mdi = area;
@@ -127,8 +149,11 @@ QWidget *TfrmMain::openChild(const QString &key, const std::function<QWidget *()
     if (!w)
         return nullptr;
     w->setAttribute(Qt::WA_DeleteOnClose);
+    // A window that chose its own size keeps it; the others get their layout's size.
+    const QSize wanted = (w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint()).expandedTo(w->minimumSizeHint());
     QMdiSubWindow *sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->installEventFilter(new EscClosesChild(sub));
     sub->setWindowTitle(w->windowTitle());
     m_children.insert(key, sub);
     connect(sub, &QObject::destroyed, this, [this, key] { m_children.remove(key); });
@@ -138,7 +163,9 @@ QWidget *TfrmMain::openChild(const QString &key, const std::function<QWidget *()
     if (fillClientArea) {
         sub->setGeometry(0, 0, m_mdi->viewport()->width() - 5, m_mdi->viewport()->height() - 5);
     } else {
-        sub->adjustSize();
+        // Frame and title bar around the window, then no larger than the client area.
+        const QSize frame = (sub->sizeHint() - w->sizeHint()).expandedTo(QSize(0, 0));
+        sub->resize((wanted + frame).boundedTo(m_mdi->viewport()->size()));
         const QSize s = sub->size();
         sub->move(qMax(0, (m_mdi->viewport()->width() - s.width()) / 2), qMax(0, (m_mdi->viewport()->height() - s.height()) / 2));
     }
@@ -149,8 +176,9 @@ QWidget *TfrmMain::openChild(const QString &key, const std::function<QWidget *()
 void TfrmMain::openList(const QString &key, const std::function<vt::TfrmListBase *()> &make, vt::ListMode mode)
 {
     if (QMdiSubWindow *sub = m_children.value(key)) {
-        auto *list = qobject_cast<vt::TfrmListBase *>(sub->widget());
-        if (list && mode != vt::ListMode::Management)
+        // The open window takes the mode of the command that raised it: 会员档案 after a
+        // report shows its editing buttons again.
+        if (auto *list = qobject_cast<vt::TfrmListBase *>(sub->widget()))
             list->applyMode(mode);
         sub->showNormal();
         m_mdi->setActiveSubWindow(sub);
@@ -202,9 +230,20 @@ void TfrmMain::showStartupWarnings()
 
 void TfrmMain::openHelp()
 {
+    // Shown in a window of the program: a desktop without a browser or opener still has help.
     const QString page = vt::ensureHelpPage(m_dm.folder());
-    if (page.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
-        vt::ui::showError(this, QStringLiteral("无法打开帮助文件：%1").arg(page));
+    openChild(QStringLiteral("HelpPage"), [page] {
+        auto *browser = new QTextBrowser;
+        browser->setObjectName(QStringLiteral("HelpPage"));
+        browser->setWindowTitle(QStringLiteral("使用帮助"));
+        browser->setOpenExternalLinks(true);
+        if (page.isEmpty())
+            browser->setHtml(vt::builtInHelpPage());
+        else
+            browser->setSource(QUrl::fromLocalFile(page));
+        browser->resize(900, 620);
+        return browser;
+    });
 }
 
 void TfrmMain::showAbout()
@@ -241,12 +280,13 @@ void TfrmMain::buildToolBar()
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
     m_toolBar->setMovable(false);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolBar->setIconSize(QSize(24, 24));
     for (const vt::ToolButton &t : m_commands.toolBar()) {
         if (t.isSeparator()) {
             m_toolBar->addSeparator();
             continue;
         }
-        QAction *a = m_toolBar->addAction(t.caption);
+        QAction *a = m_toolBar->addAction(vt::ui::commandIcon(t.icon), t.caption);
         a->setObjectName(QStringLiteral("tb_") + t.caption);
         if (t.commands.size() == 1) {
             const QString command = t.commands.first();
@@ -302,6 +342,11 @@ void TfrmMain::setBackgroundPicture(const QString &file)
     if (!file.trimmed().isEmpty() && QFileInfo(file).isFile())
         p.load(file);
     static_cast<BackgroundArea *>(m_mdi)->setPicture(p);
+}
+
+void TfrmMain::setWorkCovered(bool covered)
+{
+    m_mdi->setVisible(!covered);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *e)

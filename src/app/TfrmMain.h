@@ -25,6 +25,8 @@ public:
     // Status bar after login and the caption from the loaded parameters.
     void refreshFromSession();
     void setBackgroundPicture(const QString &file);
+    // While the workstation is locked the child windows are out of sight.
+    void setWorkCovered(bool covered);
     // Start-up: the warnings window when any of its start-up flags is on.
     void showStartupWarnings();
     // The "图形菜单" check box: shows or hides the graphic navigation.

@@ -41,6 +41,7 @@ void TfrmSysHandup::lockOrUnlock()
         m_cancel->setEnabled(false);
         m_action->setText(QStringLiteral("解锁(&D)"));
         m_password->setFocus();
+        emit lockedChanged(true);
         ui::showInfo(this, r.message);
         return;
     }
@@ -51,6 +52,7 @@ void TfrmSysHandup::lockOrUnlock()
         m_password->selectAll();
         return;
     }
+    emit lockedChanged(false);
     accept();
 }
 

@@ -14,6 +14,10 @@ public:
     explicit TfrmSysHandup(vt::TDM &dm, QWidget *parent = nullptr);
     bool locked() const { return m_lock.locked(); }
 
+signals:
+    // Locked or unlocked: the owner hides its windows while locked.
+    void lockedChanged(bool locked);
+
 public slots:
     void reject() override;
 

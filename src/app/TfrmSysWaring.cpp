@@ -2,6 +2,7 @@
 #include "TDM.h"
 #include "framework/ExcelSource.h"
 #include "framework/TfrmExcelItem.h"
+#include "framework/widgets/GridFormat.h"
 #include "framework/widgets/Messages.h"
 #include <QDate>
 #include <QHBoxLayout>
@@ -18,7 +19,40 @@
 
 namespace {
 const QStringList kHiddenMemberFields{QStringLiteral("ID"), QStringLiteral("照片"), QStringLiteral("IMAGE"), QStringLiteral("密码")};
+
+using Kind = vt::WarningQuery::Kind;
+
+QString tableOf(Kind k)
+{
+    switch (k) {
+    case Kind::Stock: return QStringLiteral("商品档案");
+    case Kind::Events: return QStringLiteral("会员事件提醒");
+    default: return QStringLiteral("会员档案");
+    }
 }
+
+// The columns a tab is about come first, so that the reason for the warning is in view
+// without scrolling; the rest follow in the table's order.
+QStringList leadingColumns(Kind k)
+{
+    const QStringList who{QStringLiteral("编号"), QStringLiteral("卡号"), QStringLiteral("姓名")};
+    switch (k) {
+    case Kind::Stock:
+        return {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("库存数量"), QStringLiteral("库存下限")};
+    case Kind::Debt:
+    case Kind::LowBalance:
+        return who + QStringList{QStringLiteral("卡内金额"), QStringLiteral("类型"), QStringLiteral("联系电话"), QStringLiteral("联系手机")};
+    case Kind::Birthday:
+        return who + QStringList{QStringLiteral("出生日期"), QStringLiteral("联系电话"), QStringLiteral("联系手机")};
+    case Kind::Expiring:
+        return who + QStringList{QStringLiteral("到期日期"), QStringLiteral("状态"), QStringLiteral("联系电话"), QStringLiteral("联系手机")};
+    case Kind::Events:
+        break;
+    }
+    return {};
+}
+
+} // namespace
 
 TfrmSysWaring::TfrmSysWaring(vt::TDM &dm, bool startUp, QWidget *parent) : QWidget(parent), m_dm(dm)
 {
@@ -48,6 +82,13 @@ TfrmSysWaring::TfrmSysWaring(vt::TDM &dm, bool startUp, QWidget *parent) : QWidg
         for (int i = 0; i < rec.count(); ++i)
             if (kHiddenMemberFields.contains(rec.fieldName(i), Qt::CaseInsensitive))
                 view->setColumnHidden(i, true);
+        const QStringList lead = leadingColumns(wq.kind);
+        for (int to = 0; to < lead.size(); ++to) {
+            const int logical = rec.indexOf(lead.at(to));
+            if (logical >= 0)
+                view->horizontalHeader()->moveSection(view->horizontalHeader()->visualIndex(logical), to);
+        }
+        vt::ui::formatGrid(view, tableOf(wq.kind));
         m_tabs->addTab(view, wq.tabTitle);
         m_models << model;
         m_views << view;
@@ -64,7 +105,7 @@ TfrmSysWaring::TfrmSysWaring(vt::TDM &dm, bool startUp, QWidget *parent) : QWidg
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(m_tabs);
     lay->addLayout(bottom);
-    resize(860, 520);
+    resize(1000, 540);
     connect(excel, &QPushButton::clicked, this, &TfrmSysWaring::exportCurrent);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
 }

@@ -1,11 +1,13 @@
 #include "app/DataFolder.h"
 #include "app/TfrmDatabaseTool.h"
+#include "app/widgets/AppLook.h"
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DatabaseTool"));
+    vt::ui::setupApplication(app);
     const QString dir = vt::DataFolder::resolve(vt::DataFolder::fromArguments(app.arguments()));
     TfrmDatabaseTool w(dir);
     w.show();

@@ -3,8 +3,10 @@
 #include "app/Initializer.h"
 #include "app/Parameters.h"
 #include "app/TDM.h"
+#include "app/TfrmBackPic.h"
 #include "app/TfrmLogin.h"
 #include "app/TfrmMain.h"
+#include "app/widgets/AppLook.h"
 #include "bin/wiring/AllCommands.h"
 #include "devices/widgets/DeviceUi.h"
 #include "framework/IniFile.h"
@@ -14,8 +16,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontDatabase>
 #include <QProcess>
 
 namespace {
@@ -33,15 +33,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("维拓会员管理系统"));
     QApplication::setApplicationDisplayName(QStringLiteral("维拓会员管理系统"));
-    // Without a CJK font Qt draws empty boxes and says nothing.
-    for (const QString &family : {QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")}) {
-        if (QFontDatabase::families().contains(family)) {
-            QFont f(family);
-            f.setPointSize(10);
-            QApplication::setFont(f);
-            break;
-        }
-    }
+    vt::ui::setupApplication(app);
 
     vt::installDeviceUi();
     vt::installAllCommands();
@@ -56,6 +48,9 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+
+    // What an installation leaves in the data folder (the default background picture).
+    TfrmBackPic::installDefaultPicture(folder);
 
     vt::TDM dm(dataDir);
     TfrmMain main(dm);

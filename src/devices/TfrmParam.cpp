@@ -19,6 +19,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
@@ -89,6 +91,17 @@ QLabel *text(const QString &s)
     return new QLabel(s);
 }
 
+// A tab page that scrolls inside the window, so that 确定/取消 stay in view on a small screen.
+QScrollArea *scrolling(QWidget *page)
+{
+    auto *area = new QScrollArea;
+    area->setWidget(page);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    return area;
+}
+
 QRadioButton *radio(QButtonGroup *group, int id, const QString &caption)
 {
     auto *b = new QRadioButton(caption);
@@ -126,8 +139,10 @@ TfrmParam::TfrmParam(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     setAttribute(Qt::WA_DeleteOnClose);
 
     m_tabs = new QTabWidget(this);
-    m_tabs->addTab(buildBasicTab(), QStringLiteral("||>>基本参数<<||"));
-    m_tabs->addTab(buildDeviceTab(), QStringLiteral("||>>外设参数<<||"));
+    QWidget *basic = buildBasicTab();
+    QWidget *devices = buildDeviceTab();
+    m_tabs->addTab(scrolling(basic), QStringLiteral("||>>基本参数<<||"));
+    m_tabs->addTab(scrolling(devices), QStringLiteral("||>>外设参数<<||"));
 
     m_ok = new QPushButton(QStringLiteral("确定(&O)"));
     m_ok->setObjectName(QStringLiteral("BitBtn1"));
@@ -144,6 +159,11 @@ TfrmParam::TfrmParam(TDM &dm, QWidget *parent) : QWidget(parent), m_dm(dm)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addLayout(buttons);
+
+    // As large as the pages want; the main window keeps it within its client area and the
+    // pages scroll there.
+    const QSize pages = basic->sizeHint().expandedTo(devices->sizeHint());
+    resize(pages.width() + 60, pages.height() + m_tabs->tabBar()->sizeHint().height() + m_ok->sizeHint().height() + 60);
 
     showLoaded();
 }
@@ -602,8 +622,11 @@ void TfrmParam::focusField(const QString &field)
     if (!w)
         return;
     for (int i = 0; i < m_tabs->count(); ++i) {
-        if (m_tabs->widget(i)->isAncestorOf(w))
+        if (m_tabs->widget(i)->isAncestorOf(w)) {
             m_tabs->setCurrentIndex(i);
+            if (auto *area = qobject_cast<QScrollArea *>(m_tabs->widget(i)))
+                area->ensureWidgetVisible(w);
+        }
     }
     w->setFocus();
     if (auto *e = qobject_cast<QLineEdit *>(w))

@@ -1,5 +1,6 @@
 #include "TextSearch.h"
 #include "QueryCondition.h"
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 namespace vt::textsearch {
@@ -129,6 +130,30 @@ QString pgTrgmSchema(Database &db)
     return db.scalar(find).toString();
 }
 
+// Whether the index exists, remembered on the connection's driver object, which lives
+// exactly as long as the connection: a lookup then costs no catalogue query.
+QByteArray cacheKey(const TextIndex &ix)
+{
+    return QStringLiteral("vt_text_index:%1").arg(ix.ftsTable()).toUtf8();
+}
+
+void remember(const Database &db, const TextIndex &ix, bool present)
+{
+    if (QSqlDriver *driver = db.handle().driver())
+        driver->setProperty(cacheKey(ix).constData(), present);
+}
+
+bool lookUp(const Database &db, const TextIndex &ix)
+{
+    if (db.dialect().isSqlite())
+        return sqliteHas(db, QStringLiteral("table"), ix.ftsTable());
+    for (const QString &c : ix.columns)
+        if (!db.scalar(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname=current_schema() AND indexname=?"),
+                       {pgIndexName(ix, c)}).isValid())
+            return false;
+    return !ix.columns.isEmpty();
+}
+
 } // namespace
 
 int charCount(const QString &s)
@@ -146,59 +171,78 @@ void ensure(Database &db, const TextIndex &ix)
 {
     if (db.dialect().isSqlite()) {
         sqliteEnsure(db, ix);
-        return;
+    } else if (const QString ext = pgTrgmSchema(db); !ext.isEmpty()) {
+        for (const QString &c : ix.columns)
+            db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 %4.gin_trgm_ops)")
+                       .arg(Dialect::ident(pgIndexName(ix, c)), Dialect::ident(ix.table), Dialect::ident(c),
+                            Dialect::ident(ext)));
     }
-    const QString ext = pgTrgmSchema(db);
-    if (ext.isEmpty())
-        return;
-    for (const QString &c : ix.columns)
-        db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 %4.gin_trgm_ops)")
-                   .arg(Dialect::ident(pgIndexName(ix, c)), Dialect::ident(ix.table), Dialect::ident(c), Dialect::ident(ext)));
+    remember(db, ix, lookUp(db, ix));
 }
 
 bool indexed(const Database &db, const TextIndex &ix)
 {
-    if (db.dialect().isSqlite())
-        return sqliteHas(db, QStringLiteral("table"), ix.ftsTable());
-    for (const QString &c : ix.columns)
-        if (!db.scalar(QStringLiteral("SELECT 1 FROM pg_indexes WHERE schemaname=current_schema() AND indexname=?"),
-                       {pgIndexName(ix, c)}).isValid())
-            return false;
-    return !ix.columns.isEmpty();
+    if (QSqlDriver *driver = db.handle().driver()) {
+        const QVariant known = driver->property(cacheKey(ix).constData());
+        if (known.isValid())
+            return known.toBool();
+    }
+    const bool present = lookUp(db, ix);
+    remember(db, ix, present);
+    return present;
 }
 
 void drop(Database &db, const TextIndex &ix)
 {
     if (db.dialect().isSqlite()) {
         sqliteDrop(db, ix);
-        return;
+    } else {
+        for (const QString &c : ix.columns)
+            db.run(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Dialect::ident(pgIndexName(ix, c))));
     }
-    for (const QString &c : ix.columns)
-        db.run(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Dialect::ident(pgIndexName(ix, c))));
+    remember(db, ix, false);
 }
 
-SqlCondition containsIn(const Database &db, const TextIndex &ix, const QString &column, const QString &term)
+SqlCondition candidates(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns)
+{
+    if (!db.dialect().isSqlite() || charCount(term) < kMinIndexedChars || !indexed(db, ix))
+        return {};
+    for (const QString &c : columns)
+        if (!ix.columns.contains(c))
+            return {};
+    // A phrase of the term's trigrams in a row: the term as a substring.
+    QString phrase = term;
+    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    phrase = QLatin1Char('"') + phrase + QLatin1Char('"');
+    const QString fts = Dialect::ident(ix.ftsTable());
+    SqlCondition c;
+    if (columns.size() == 1) {
+        c.sql = QStringLiteral("ID IN (SELECT rowid FROM %1 WHERE %2 MATCH ?)").arg(fts, Dialect::ident(columns.first()));
+    } else {
+        if (!columns.isEmpty() && columns.size() < ix.columns.size())
+            phrase = QStringLiteral("{%1} : %2").arg(columns.join(QLatin1Char(' ')), phrase);
+        c.sql = QStringLiteral("ID IN (SELECT rowid FROM %1 WHERE %1 MATCH ?)").arg(fts);
+    }
+    c.binds << phrase;
+    return c;
+}
+
+SqlCondition containsCheck(const Database &db, const QString &column, const QString &term, bool byScan)
 {
     const QString col = Dialect::ident(column);
-    const QString pattern = QLatin1Char('%') + escapeLike(term) + QLatin1Char('%');
     SqlCondition c;
     if (db.dialect().isPostgres()) {
         // Backslash is PostgreSQL's own LIKE escape; the planner picks the trigram index itself.
-        c.sql = QStringLiteral("(%1 ILIKE ?)").arg(col);
-        c.binds << pattern;
-        return c;
+        c.sql = QStringLiteral("%1 ILIKE ?").arg(col);
+        c.binds << QLatin1Char('%') + escapeLike(term) + QLatin1Char('%');
+    } else if (byScan) {
+        c.sql = QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(col);
+        c.binds << QLatin1Char('%') + escapeLike(term) + QLatin1Char('%');
+    } else {
+        // lower() and LIKE both fold only Latin letters: the same rows.
+        c.sql = QStringLiteral("instr(lower(%1),lower(?))>0").arg(col);
+        c.binds << term;
     }
-    const QString like = QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(col);
-    if (charCount(term) < kMinIndexedChars || !ix.columns.contains(column) || !indexed(db, ix)) {
-        c.sql = QLatin1Char('(') + like + QLatin1Char(')');
-        c.binds << pattern;
-        return c;
-    }
-    // The index folds case more widely than LIKE does: it names candidates, LIKE decides.
-    QString phrase = term;
-    phrase.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    c.sql = QStringLiteral("(ID IN (SELECT rowid FROM %1 WHERE %2 MATCH ?) AND %3)").arg(Dialect::ident(ix.ftsTable()), col, like);
-    c.binds << QLatin1Char('"') + phrase + QLatin1Char('"') << pattern;
     return c;
 }
 

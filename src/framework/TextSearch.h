@@ -40,11 +40,16 @@ bool indexed(const Database &db, const TextIndex &ix);
 // Removes the index (and on SQLite its triggers).
 void drop(Database &db, const TextIndex &ix);
 
-// One parenthesised predicate: `column` contains `term` literally (%, _ and \ are plain
-// characters), Latin letters in any case, NULL never matching. `term` is used as given.
-// On SQLite the index names candidates for terms of kMinIndexedChars or more and LIKE
-// keeps the rule, so the rows are those of the scan.
-SqlCondition containsIn(const Database &db, const TextIndex &ix, const QString &column, const QString &term);
+// Rows that may contain `term` in one of `columns` (every column of the index when empty):
+// "ID IN (…)" from the index, a superset of the rows containing it; empty when no index
+// serves the term (too short, no index, or PostgreSQL, whose planner uses its index itself).
+SqlCondition candidates(const Database &db, const TextIndex &ix, const QString &term, const QStringList &columns = {});
+
+// The exact test: `column` contains `term` literally (%, _ and \ are plain characters), Latin
+// letters in any case, NULL never matching. `term` is used as given. byScan: the form a walk
+// over the rows evaluates fastest; otherwise the form for the few rows an index names (on
+// SQLite not LIKE, which makes SQLite prepare the statement anew whenever the pattern changes).
+SqlCondition containsCheck(const Database &db, const QString &column, const QString &term, bool byScan);
 
 } // namespace textsearch
 } // namespace vt

@@ -1,5 +1,6 @@
 #include "TfrmEditListBase.h"
 #include "framework/Database.h"
+#include "framework/widgets/GridFormat.h"
 #include "framework/widgets/Messages.h"
 #include <QAction>
 #include <QHeaderView>
@@ -71,6 +72,7 @@ QTableWidget *TfrmEditListBase<Window>::createGrid(const QStringList &columns)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->hide();
     m_grid->horizontalHeader()->setStretchLastSection(true);
+    ui::formatGrid(m_grid);
     QObject::connect(m_grid, &QTableWidget::currentCellChanged, this, [this] {
         if (m_mode == Mode::Browse)
             showCurrent();
@@ -109,6 +111,7 @@ void TfrmEditListBase<Window>::reload(qint64 selectId)
         if (rowId(i) == selectId)
             select = i;
     }
+    ui::fitGridColumns(m_grid);
     m_status->setText(m_statusFormat.arg(m_count));
     if (select >= 0)
         m_grid->setCurrentCell(select, 0);

@@ -68,7 +68,7 @@ TfrmExcelItem::TfrmExcelItem(const QList<ExcelColumn> &columns, QWidget *parent)
     auto *modeBox = new QGroupBox(this);
     auto *modeLayout = new QVBoxLayout(modeBox);
     m_newFile = new QRadioButton(QStringLiteral("导出到新的EXCEL文件中(&N)"), modeBox);
-    m_existingFile = new QRadioButton(QStringLiteral("导出到已存在的EXCEL文件中(&O)"), modeBox);
+    m_existingFile = new QRadioButton(QStringLiteral("导出到已存在的EXCEL文件中(&X)"), modeBox);
     m_newFile->setChecked(true);
     modeLayout->addWidget(m_newFile);
     modeLayout->addWidget(m_existingFile);

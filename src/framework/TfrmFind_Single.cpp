@@ -31,51 +31,6 @@ void TClickLabel::mouseReleaseEvent(QMouseEvent *e)
         emit clicked();
 }
 
-namespace {
-const QDate kEmptyDate(1900, 1, 1);
-}
-
-TOptionalDateEdit::TOptionalDateEdit(QWidget *parent) : QDateEdit(parent)
-{
-    setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    setCalendarPopup(true);
-    setMinimumDate(kEmptyDate);
-    setSpecialValueText(QStringLiteral(" "));
-    setDate(kEmptyDate);
-}
-
-QDate TOptionalDateEdit::value() const
-{
-    return date() == minimumDate() ? QDate() : date();
-}
-
-void TOptionalDateEdit::setValue(const QDate &d)
-{
-    setDate(d.isValid() ? d : minimumDate());
-}
-
-void TOptionalDateEdit::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) {
-        if (e->key() == Qt::Key_Delete || lineEdit()->selectedText() == lineEdit()->text()) {
-            setDate(minimumDate());
-            return;
-        }
-    }
-    // Typing into an empty box starts from today rather than from 1900.
-    if (date() == minimumDate() && !e->text().isEmpty() && e->text().at(0).isDigit())
-        setDate(QDate::currentDate());
-    QDateEdit::keyPressEvent(e);
-}
-
-void TOptionalDateEdit::mousePressEvent(QMouseEvent *e)
-{
-    QDateEdit::mousePressEvent(e);
-    // The calendar of an empty box opens on this month, not on January 1900.
-    if (date() == minimumDate() && calendarWidget())
-        calendarWidget()->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
-}
-
 // ---------------------------------------------------------------- TfrmFind_Single
 
 TfrmFind_Single::TfrmFind_Single(const Database &db, const QueryDialogOptions &options, const QList<QueryField> &fields,

@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/Database.h"
 #include "framework/QueryCondition.h"
+#include "framework/widgets/RecordBinder.h"
 #include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
@@ -25,15 +26,12 @@ protected:
 };
 
 // A date box that may be left empty: it starts empty, Delete or Backspace empties it.
-class TOptionalDateEdit : public QDateEdit {
+class TOptionalDateEdit : public vt::ui::NullableDateEdit {
     Q_OBJECT
 public:
-    explicit TOptionalDateEdit(QWidget *parent = nullptr);
-    QDate value() const;           // null when empty
-    void setValue(const QDate &d); // null empties
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
-    void mousePressEvent(QMouseEvent *e) override;
+    using NullableDateEdit::NullableDateEdit;
+    QDate value() const { return nullableDate(); }          // null when empty
+    void setValue(const QDate &d) { setNullableDate(d); }   // null empties
 };
 
 // "单项查询": one field and, by its kind, one input.

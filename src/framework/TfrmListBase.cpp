@@ -5,6 +5,7 @@
 #include "framework/TfrmExcelItem.h"
 #include "framework/TfrmQueryDialog.h"
 #include "framework/report/TfrmReportPreview.h"
+#include "framework/widgets/GridFormat.h"
 #include "framework/widgets/Messages.h"
 #include <QAction>
 #include <QDate>
@@ -73,6 +74,8 @@ void TfrmListBase::build()
     m_grid->horizontalHeader()->setHighlightSections(false);
     m_grid->horizontalHeader()->setStretchLastSection(true);
     connect(m_grid, &QTableView::doubleClicked, this, [this](const QModelIndex &i) { openRow(i.row()); });
+    // Money, counts and yes/no by the column's type; columns fitted after every load.
+    ui::formatGrid(m_grid, m_config.table);
 
     m_pagePanel = new QWidget(this);
     auto *pageLay = new QHBoxLayout(m_pagePanel);
@@ -86,10 +89,10 @@ void TfrmListBase::build()
         pageLay->addWidget(b);
         return a;
     };
-    m_first = pageButton(QStringLiteral("首页"), QStringLiteral("actFirst"), &TPageShow::firstPage);
-    m_prior = pageButton(QStringLiteral("上页"), QStringLiteral("actPrior"), &TPageShow::priorPage);
-    m_next = pageButton(QStringLiteral("下页"), QStringLiteral("actNext"), &TPageShow::nextPage);
-    m_last = pageButton(QStringLiteral("尾页"), QStringLiteral("actLast"), &TPageShow::lastPage);
+    m_first = pageButton(QStringLiteral("第一页"), QStringLiteral("actFirst"), &TPageShow::firstPage);
+    m_prior = pageButton(QStringLiteral("上一页"), QStringLiteral("actPrior"), &TPageShow::priorPage);
+    m_next = pageButton(QStringLiteral("下一页"), QStringLiteral("actNext"), &TPageShow::nextPage);
+    m_last = pageButton(QStringLiteral("最后一页"), QStringLiteral("actLast"), &TPageShow::lastPage);
     m_pageLabel = new QLabel(m_pagePanel);
     pageLay->addWidget(m_pageLabel);
     pageLay->addStretch();
@@ -253,7 +256,10 @@ bool TfrmListBase::applyMode(ListMode mode)
 
 void TfrmListBase::runQuery()
 {
+    // The list's own 查询 starts with the single-condition dialog; the menu's query
+    // commands start with the multi-condition one.
     QueryDialogOptions o;
+    o.single = true;
     o.source = m_config.derivedSource.isEmpty() ? m_config.table : m_config.derivedSource;
     o.isStatement = !m_config.derivedSource.isEmpty();
     o.baseCondition = m_condition;
@@ -314,7 +320,7 @@ void TfrmListBase::refreshControls()
     m_prior->setEnabled(m_pages.canPrior());
     m_next->setEnabled(m_pages.canNext());
     m_pagePanel->setVisible(m_pages.panelVisible());
-    m_pageLabel->setText(QStringLiteral("共%1页  第%2页").arg(m_pages.pageCountText(), m_pages.currentPageText()));
+    m_pageLabel->setText(QStringLiteral("总页数:%1  当前页:%2").arg(m_pages.pageCountText(), m_pages.currentPageText()));
     QString s = QStringLiteral("总记录数:%1").arg(m_pages.allCount());
     for (int i = 0; i < m_sums.size(); ++i) {
         const QString label = i < m_config.sumLabels.size() ? m_config.sumLabels.at(i) : m_config.sumItems.value(i) + QLatin1Char(':');

@@ -644,7 +644,7 @@ void TfrmSale::enterGoods()
         // A cancelled item named exactly by an earlier term is still found, and then
         // refused as cancelled below.
         GoodsQuery query = FindGoodsSql(m_dm, m_goods->text());
-        query.append(QStringLiteral(" and 是否注销=?"), {false});
+        query.append(QStringLiteral(" AND 是否注销=?"), {false});
         const QStringList numbers = goodsNumbers(m_dm.db(), query, 2);
         if (numbers.isEmpty()) {
             showRefusal(OpResult::fail(kMsgSaleGoodsNotFound, kSaleFieldGoods));
@@ -672,8 +672,7 @@ void TfrmSale::pickGoods()
         showRefusal(entry);
         return;
     }
-    GoodsQuery all;
-    all.append(QStringLiteral("是否注销=?"), {false});
+    const GoodsQuery all(QStringLiteral("是否注销=?"), {false});
     const QString number = TfrmInfoSel::firstNumber(TfrmInfoSel::pick(m_dm, all, m_goodsPick));
     if (number.isEmpty())
         return;

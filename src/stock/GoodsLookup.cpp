@@ -33,55 +33,93 @@ GoodsFilter GoodsFilter::fromParameters(const Parameters &p)
     return {p.过滤_编号, p.过滤_条形码, p.过滤_辅助条码, p.过滤_名称, p.过滤_拼音简码};
 }
 
+GoodsQuery::GoodsQuery(QString condition, QVariantList binds) : m_head(std::move(condition)), m_headBinds(std::move(binds)) {}
+
 GoodsQuery &GoodsQuery::append(const QString &sql, const QVariantList &moreBinds)
 {
-    where += sql;
-    binds += moreBinds;
+    m_tail += sql;
+    m_tailBinds += moreBinds;
     return *this;
+}
+
+QString GoodsQuery::where() const
+{
+    return m_head + m_tail + m_close;
+}
+
+QVariantList GoodsQuery::binds() const
+{
+    return m_headBinds + m_tailBinds;
 }
 
 QString GoodsQuery::sql() const
 {
     const QString base = QStringLiteral("SELECT * FROM 商品档案");
-    return where.trimmed().isEmpty() ? base : base + QStringLiteral(" WHERE ") + where;
+    const QString w = where();
+    return w.trimmed().isEmpty() ? base : base + QStringLiteral(" WHERE ") + w;
 }
 
 GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QString &text)
 {
     const QString t = text.trimmed();
+    const TextIndex &ix = goodsTextIndex();
+    // Terms in order; 拼音简码, when on, is last either way.
+    QStringList order;
+    if (filter.none()) {
+        order = {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("条形码"), QStringLiteral("辅助条码"),
+                 QStringLiteral("拼音简码")};
+    } else {
+        if (filter.number) order << QStringLiteral("编号");
+        if (filter.barcode) order << QStringLiteral("条形码");
+        if (filter.auxBarcode) order << QStringLiteral("辅助条码");
+        if (filter.name) order << QStringLiteral("名称");
+        if (filter.pinyin) order << QStringLiteral("拼音简码");
+    }
+    QStringList containing;
+    for (const QString &c : order)
+        if (c == QStringLiteral("名称") || c == QStringLiteral("拼音简码"))
+            containing << c;
+    const SqlCondition index = containing.isEmpty() ? SqlCondition() : textsearch::candidates(db, ix, t, containing);
+
     GoodsQuery q;
     QStringList terms;
-    auto exact = [&](const char *column) {
-        const QString col = QString::fromUtf8(column);
+    for (const QString &c : order) {
+        if (containing.contains(c))
+            continue;
         // Most goods leave their barcodes empty, so SQLite's statistics rate "barcode=?" as
         // matching every row and scan the whole table for the OR. As a key list of its own
         // the term keeps its index whatever the statistics say.
-        if (db.dialect().isSqlite() && col != QStringLiteral("编号"))
-            terms << QStringLiteral("(ID IN (SELECT ID FROM 商品档案 WHERE %1=?))").arg(col);
+        if (db.dialect().isSqlite() && c != QStringLiteral("编号"))
+            terms << QStringLiteral("(ID IN (SELECT ID FROM 商品档案 WHERE %1=?))").arg(c);
         else
-            terms << col + QStringLiteral("=?");
-        q.binds << t;
-    };
-    auto contains = [&](const char *column) {
-        // Each term stays one parenthesised predicate, so what a caller appends binds to it alone.
-        const SqlCondition c = textsearch::containsIn(db, goodsTextIndex(), QString::fromUtf8(column), t);
-        terms << c.sql;
-        q.binds += c.binds;
-    };
-    if (filter.none()) {
-        exact("编号");
-        contains("名称");
-        exact("条形码");
-        exact("辅助条码");
-        contains("拼音简码");
-    } else {
-        if (filter.number) exact("编号");
-        if (filter.barcode) exact("条形码");
-        if (filter.auxBarcode) exact("辅助条码");
-        if (filter.name) contains("名称");
-        if (filter.pinyin) contains("拼音简码");
+            terms << c + QStringLiteral("=?");
+        q.m_headBinds << t;
     }
-    q.where = terms.join(QStringLiteral(" OR "));
+    if (index.sql.isEmpty()) {
+        // A walk over the rows (short term, no index) or PostgreSQL's planner: one term each.
+        for (const QString &c : containing) {
+            const SqlCondition check = textsearch::containsCheck(db, c, t, true);
+            terms << check.sql;
+            q.m_headBinds += check.binds;
+        }
+        q.m_head = terms.join(QStringLiteral(" OR "));
+        return q;
+    }
+    // One look-up in the index for both contains terms, each then checked exactly:
+    //   … OR (ID IN (candidates) AND (名称 check OR 拼音简码 check <appended>))
+    // which is "… OR 名称 check OR (拼音简码 check <appended>)", since a row passing a check is
+    // always among the candidates. The exact terms may come first: only the last term is special.
+    QStringList checks;
+    QVariantList checkBinds;
+    for (const QString &c : containing) {
+        const SqlCondition check = textsearch::containsCheck(db, c, t, false);
+        checks << check.sql;
+        checkBinds += check.binds;
+    }
+    terms << QStringLiteral("(%1 AND (%2").arg(index.sql, checks.join(QStringLiteral(" OR ")));
+    q.m_headBinds += index.binds + checkBinds;
+    q.m_head = terms.join(QStringLiteral(" OR "));
+    q.m_close = QStringLiteral("))");
     return q;
 }
 
@@ -93,10 +131,11 @@ GoodsQuery FindGoodsSql(const TDM &dm, const QString &text)
 QStringList goodsNumbers(const Database &db, const GoodsQuery &query, int limit)
 {
     QString sql = QStringLiteral("SELECT 编号 FROM 商品档案");
-    if (!query.where.trimmed().isEmpty())
-        sql += QStringLiteral(" WHERE (") + query.where + QLatin1Char(')');
+    const QString where = query.where();
+    if (!where.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE (") + where + QLatin1Char(')');
     sql += QStringLiteral(" ORDER BY 编号, ID") + db.dialect().limitClause(limit);
-    QSqlQuery r = db.run(sql, query.binds);
+    QSqlQuery r = db.run(sql, query.binds());
     QStringList out;
     while (r.next())
         out << r.value(0).toString().trimmed();
@@ -127,8 +166,9 @@ GoodsPickQuery::Page GoodsPickQuery::run(const QVariantList &after, int limit) c
     for (const QString &c : shownColumns())
         cols << Dialect::ident(c);
     QStringList where;
-    if (!m_condition.where.trimmed().isEmpty())
-        where << QLatin1Char('(') + m_condition.where + QLatin1Char(')');
+    const QString condition = m_condition.where();
+    if (!condition.trimmed().isEmpty())
+        where << QLatin1Char('(') + condition + QLatin1Char(')');
     if (!after.isEmpty())
         where << QStringLiteral("(编号>? OR (编号=? AND ID>?))");
     QString sql = QStringLiteral("SELECT %1, ID FROM 商品档案").arg(cols.join(QLatin1Char(',')));
@@ -136,7 +176,7 @@ GoodsPickQuery::Page GoodsPickQuery::run(const QVariantList &after, int limit) c
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     sql += QStringLiteral(" ORDER BY 编号, ID") + m_db->dialect().limitClause(limit + 1);
 
-    QSqlQuery q = m_db->run(sql, m_condition.binds + after);
+    QSqlQuery q = m_db->run(sql, m_condition.binds() + after);
     Page page;
     const int n = int(shownColumns().size()) + 1;
     while (q.next()) {

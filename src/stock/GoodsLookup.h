@@ -21,23 +21,36 @@ struct GoodsFilter {
     bool none() const { return !number && !barcode && !auxBarcode && !name && !pinyin; }
 };
 
-// A condition on 商品档案 with its bound values. Callers may append their own SQL with
-// append(" and 是否注销=?", {false}); as in any chain of ORs, what is appended to a lookup
-// binds to its last term only.
-struct GoodsQuery {
-    QString where;            // empty: every goods row
-    QVariantList binds;
+// A condition on 商品档案 with its bound values. Callers may add their own condition with
+// append(" AND 是否注销=?", {false}); as in the OR chain it stands for, what is appended to a
+// lookup binds to its last term only (a cancelled item typed exactly by its code is still
+// found). Order and the like belong in the statement around it, not in append().
+class GoodsQuery {
+public:
+    GoodsQuery() = default;                                        // every goods row
+    explicit GoodsQuery(QString condition, QVariantList binds = {});   // a caller's own condition
 
     GoodsQuery &append(const QString &sql, const QVariantList &moreBinds = {});
+    QString where() const;              // empty: every goods row
+    QVariantList binds() const;
     // "SELECT * FROM 商品档案 WHERE …" (no WHERE for an empty condition).
     QString sql() const;
+
+private:
+    friend GoodsQuery FindGoodsSql(const Database &, const GoodsFilter &, const QString &);
+    QString m_head;                     // up to where an appended condition goes
+    QVariantList m_headBinds;
+    QString m_tail;                     // what callers appended
+    QVariantList m_tailBinds;
+    QString m_close;                    // closes what the head opened
 };
 
 // The goods a typed or scanned text names: one term per filter item switched on, joined
 // by OR in the order 编号, 条形码, 辅助条码, 名称, 拼音简码 (with none switched on: 编号,
-// 名称, 条形码, 辅助条码, 拼音简码). Exact terms compare the trimmed text; contains terms
-// match it anywhere, % _ \ and quotes as plain characters, Latin letters in any case,
-// through the trigram index for three characters or more where the database has one.
+// 名称, 条形码, 辅助条码, 拼音简码; either way 拼音简码 is the last term). Exact terms compare
+// the trimmed text; contains terms match it anywhere, % _ \ and quotes as plain characters,
+// Latin letters in any case, through the trigram index for three characters or more where
+// the database has one (name and pinyin then share one look-up in the index).
 GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QString &text);
 // With this workstation's filter.
 GoodsQuery FindGoodsSql(const TDM &dm, const QString &text);

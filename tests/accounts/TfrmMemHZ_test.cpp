@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include "widgets/OnModal.h"
+#include "widgets/Screenshot.h"
 
 using namespace vt;
 
@@ -317,4 +318,33 @@ TEST(TfrmMemHZRec, ListsTopUpsWithTotals)
                                    QStringLiteral("充值金额"), QStringLiteral("赠送金额"), QStringLiteral("实充总额"),
                                    QStringLiteral("充值日期"), QStringLiteral("操作员")}));
     EXPECT_EQ(totals, (QStringList{QStringLiteral("充值金额"), QStringLiteral("赠送金额"), QStringLiteral("实充总额")}));
+}
+
+TEST_F(TfrmMemHZTest, KeyboardAloneTopsUpAndThePostingStaysInView)
+{
+    ui::MessageRecorder boxes(ui::Answer::Ok);
+    dm().params.是否有小票机 = false;
+    TfrmMemHZ w(dm());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    enterMember(w, QStringLiteral("M1"));
+    ASSERT_EQ(w.focusWidget(), w.amountEdit());
+    QTest::keyClicks(w.amountEdit(), QStringLiteral("100"));
+    QTest::keyClick(w.amountEdit(), Qt::Key_Return);   // → gift
+    QTest::keyClick(w.giftEdit(), Qt::Key_Return);     // → remark
+    QTest::keyClick(w.remarkEdit(), Qt::Key_Return);   // → 充值(&O)
+    ASSERT_EQ(w.focusWidget(), w.topUpButton());
+    QTest::keyClick(w.topUpButton(), Qt::Key_Return);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.lastText().toStdString();
+    EXPECT_EQ(balance(QStringLiteral("M1")).toString(), QStringLiteral("150.00"));
+
+    // The panel is clear for the next member; the line says what was posted.
+    EXPECT_TRUE(w.memberFrame()->panelText(QStringLiteral("编号")).isEmpty());
+    const QString posted = w.postedLabel()->text();
+    EXPECT_TRUE(posted.contains(QStringLiteral("M1"))) << posted.toStdString();
+    EXPECT_TRUE(posted.contains(QStringLiteral("100.00"))) << posted.toStdString();
+    EXPECT_TRUE(posted.contains(QStringLiteral("150.00"))) << posted.toStdString();
+    test::screenshot(&w, QStringLiteral("会员充值-充值之后"));
+    enterMember(w, QStringLiteral("M3"));
+    EXPECT_TRUE(w.postedLabel()->text().isEmpty());
 }

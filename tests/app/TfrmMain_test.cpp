@@ -3,6 +3,9 @@
 #include "app/TfrmLoad.h"
 #include "app/Parameters.h"
 #include "app/TfrmSysExit.h"
+#include "app/TfrmSysHandup.h"
+#include "widgets/OnModal.h"
+#include <QLineEdit>
 #include "framework/TfrmListBase.h"
 #include "framework/widgets/Messages.h"
 #include "maintenance/TfrmLogInfo.h"
@@ -20,6 +23,8 @@
 #include <QMdiSubWindow>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -74,6 +79,21 @@ TEST_F(MainWindow, LogListOpensOnlyWithItsRight)
     EXPECT_TRUE(list->statusText().startsWith(QStringLiteral("总记录数:130")));
     // Pages are key ranges; the order only sorts the rows inside a page.
     EXPECT_EQ(list->pages().lastKey() - list->pages().firstKey(), 49);
+    // The paging row in the words of the list windows.
+    for (const auto &[name, caption] : {std::pair{"actFirst", "第一页"}, {"actPrior", "上一页"}, {"actNext", "下一页"}, {"actLast", "最后一页"}})
+        EXPECT_EQ(list->findChild<QAction *>(QLatin1String(name))->text(), QString::fromUtf8(caption));
+    QStringList pageTexts;
+    for (QLabel *l : list->findChildren<QLabel *>())
+        pageTexts << l->text();
+    EXPECT_TRUE(pageTexts.contains(QStringLiteral("总页数:3  当前页:1"))) << pageTexts.join(QLatin1Char('|')).toStdString();
+    // The list's own 查询 starts with the single-condition dialog.
+    QString firstDialog;
+    test::onModal<QDialog>([&](QDialog *d) {
+        firstDialog = d->windowTitle();
+        d->reject();
+    });
+    list->runQuery();
+    EXPECT_EQ(firstDialog, QStringLiteral("单项查询"));
 
     // The same command again keeps one window; the today report reloads it with today's rows.
     w->runCommand(QStringLiteral("今日操作日志信息报表"));
@@ -172,6 +192,12 @@ TEST_F(MainWindow, MemberWindowsFollowTheirModesAndRights)
     EXPECT_EQ(open(static_cast<TfrmMemRec *>(nullptr)), members);
     EXPECT_FALSE(action(members, QStringLiteral("新增"))->isVisible());
     EXPECT_TRUE(members->currentStatement().contains(QStringLiteral("生效中")));
+    // 会员档案 again: the same window takes the management mode back, editing included.
+    ASSERT_TRUE(w->runCommand(QStringLiteral("会员档案")));
+    EXPECT_EQ(open(static_cast<TfrmMemRec *>(nullptr)), members);
+    EXPECT_EQ(members->mode(), ListMode::Management);
+    EXPECT_TRUE(action(members, QStringLiteral("新增"))->isVisible());
+    EXPECT_FALSE(members->currentStatement().contains(QStringLiteral("生效中")));
 
     // Browsing the top-ups allows today's report only.
     for (auto it = dm.CurrentRights.flags.begin(); it != dm.CurrentRights.flags.end(); ++it)
@@ -184,4 +210,49 @@ TEST_F(MainWindow, MemberWindowsFollowTheirModesAndRights)
     ASSERT_TRUE(w->runCommand(QStringLiteral("今日会员充值信息报表")));
     EXPECT_EQ(messages.count(), 0u);
     EXPECT_NE(open(static_cast<TfrmMemHZRec *>(nullptr)), nullptr);
+}
+
+TEST_F(MainWindow, LockKeepsTheWindowsOutOfSight)
+{
+    dm.CurrentRights.flags[QStringLiteral("会员档案_读写")] = true;
+    ASSERT_TRUE(w->runCommand(QStringLiteral("会员档案")));
+    bool hiddenWhileLocked = false;
+    test::onModal<TfrmSysHandup>([&](TfrmSysHandup *lock) {
+        auto *pw = lock->findChild<QLineEdit *>(QStringLiteral("password"));
+        auto *action = lock->findChild<QPushButton *>(QStringLiteral("lock"));
+        pw->setText(QStringLiteral("1"));
+        lock->findChild<QLineEdit *>(QStringLiteral("confirmPassword"))->setText(QStringLiteral("1"));
+        action->click();
+        ASSERT_TRUE(lock->locked());
+        hiddenWhileLocked = !w->mdiArea()->isVisible();
+        pw->setText(QStringLiteral("1"));
+        action->click();
+    });
+    ASSERT_TRUE(w->runCommand(QStringLiteral("离开挂起")));
+    EXPECT_TRUE(hiddenWhileLocked);
+    EXPECT_TRUE(w->mdiArea()->isVisible());
+    EXPECT_EQ(w->mdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(MainWindow, ToolBarHasIconsAndHelpOpensInside)
+{
+    // The program's own pictures: the svg icons render, so their plugin is installed.
+    EXPECT_FALSE(w->windowIcon().pixmap(32, 32).isNull());
+    auto *bar = w->findChild<QToolBar *>(QStringLiteral("ToolBar1"));
+    ASSERT_NE(bar, nullptr);
+    int buttons = 0;
+    for (QAction *a : bar->actions()) {
+        if (!a->objectName().startsWith(QLatin1String("tb_")))
+            continue;
+        ++buttons;
+        EXPECT_FALSE(a->icon().pixmap(24, 24).isNull()) << a->text().toStdString();
+    }
+    EXPECT_GT(buttons, 0);
+
+    // Help needs no browser: it opens as a window of the program.
+    ASSERT_TRUE(w->runCommand(QStringLiteral("使用帮助")));
+    ASSERT_EQ(w->mdiArea()->subWindowList().size(), 1);
+    auto *help = qobject_cast<QTextBrowser *>(w->mdiArea()->subWindowList().front()->widget());
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("使用帮助")));
 }

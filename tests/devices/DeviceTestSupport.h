@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <netinet/in.h>
@@ -113,6 +114,14 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_commands;
+    }
+    // The commands once at least `count` have arrived (the device reads on its own thread,
+    // so the last bytes written may still be on their way); gives up after two seconds.
+    std::vector<QByteArray> commands(std::size_t count)
+    {
+        for (int i = 0; i < 200 && commands().size() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return commands();
     }
 
 private:

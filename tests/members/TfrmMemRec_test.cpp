@@ -1,4 +1,5 @@
 #include "app/TDM.h"
+#include "framework/widgets/GridFormat.h"
 #include "framework/widgets/Messages.h"
 #include "members/Members.h"
 #include "members/TfrmMemInfo.h"
@@ -254,6 +255,58 @@ TEST(TfrmMemRec, WalkInMemberIsNeitherEditedNorDeleted)
     EXPECT_EQ(m.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 会员档案 WHERE 姓名=?"), {QStringLiteral("吴十")}).toInt(), 0);
     EXPECT_EQ(m.db().scalar(QStringLiteral("SELECT COUNT(*) FROM 操作日志 WHERE 事件 LIKE ?"),
                             {QStringLiteral("删除[会员信息]%吴十%")}).toInt(), 1);
+}
+
+TEST_P(TfrmMemRecDb, GridShowsEachColumnByItsType)
+{
+    TDM &dm = this->dm();
+    addLevel(dm, kGold);
+    addMember(dm, QStringLiteral("甲"), kCardStored, kGold,
+              {{QStringLiteral("卡内金额"), QStringLiteral("1000")},
+               {QStringLiteral("办卡押金"), QStringLiteral("20.5")},
+               {QStringLiteral("卡内次数"), 3},
+               {QStringLiteral("是否有期限限制"), true},
+               {QStringLiteral("到期日期"), QDate(2031, 5, 6)},
+               {QStringLiteral("住址"), QStringLiteral("人民路一号")}});
+    TfrmMemRec list(dm);
+    list.show();
+    ASSERT_TRUE(list.applyMode(ListMode::Management));
+    QCoreApplication::processEvents();
+    QTableView *grid = list.grid();
+    const PageModel *model = list.pages().model();
+    int row = -1;
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->value(r, QStringLiteral("姓名")).toString() == QStringLiteral("甲"))
+            row = r;
+    ASSERT_GE(row, 0);
+
+    const int right = int(Qt::AlignRight | Qt::AlignVCenter);
+    struct Case {
+        const char *column;
+        QString text;
+        int alignment;
+    } cases[] = {
+        {"卡内金额", QStringLiteral("1000.00"), right},
+        {"办卡押金", QStringLiteral("20.50"), right},
+        {"充值总额", QStringLiteral("0.00"), right},
+        {"卡内次数", QStringLiteral("3"), right},
+        {"是否有期限限制", QStringLiteral("是"), int(Qt::AlignCenter)},
+        {"是否根据积分自动升级", QStringLiteral("是"), int(Qt::AlignCenter)},
+        {"到期日期", QStringLiteral("2031-05-06"), int(Qt::AlignLeft | Qt::AlignVCenter)},
+        {"住址", QStringLiteral("人民路一号"), int(Qt::AlignLeft | Qt::AlignVCenter)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.column);
+        const int column = model->columnIndex(QString::fromUtf8(c.column));
+        ASSERT_GE(column, 0);
+        const ui::CellLook look = ui::gridCell(grid, row, column);
+        EXPECT_EQ(look.text, c.text);
+        EXPECT_EQ(look.alignment, c.alignment);
+        // Headings and values are not cut off.
+        const QFontMetrics fm(grid->font());
+        EXPECT_GE(grid->columnWidth(column), fm.horizontalAdvance(QString::fromUtf8(c.column)));
+        EXPECT_GE(grid->columnWidth(column), fm.horizontalAdvance(c.text));
+    }
 }
 
 VT_INSTANTIATE_DB_TEST(TfrmMemRecDb);

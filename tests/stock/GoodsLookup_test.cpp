@@ -100,7 +100,7 @@ TEST_P(GoodsLookupDb, RowsForEachFilterWithAndWithoutTheIndex)
             ASSERT_FALSE(textsearch::indexed(db(), goodsIndex()));
         } else if (db().dialect().isSqlite()) {
             ASSERT_TRUE(textsearch::indexed(db(), goodsIndex()));
-            EXPECT_TRUE(FindGoodsSql(db(), all, QStringLiteral("可口可")).where.contains(QStringLiteral("MATCH")));
+            EXPECT_TRUE(FindGoodsSql(db(), all, QStringLiteral("可口可")).where().contains(QStringLiteral("MATCH")));
         } else if (db().scalar(QStringLiteral("SELECT 1 FROM pg_available_extensions WHERE name='pg_trgm'")).isValid()) {
             ASSERT_TRUE(textsearch::indexed(db(), goodsIndex()));
         }
@@ -117,6 +117,9 @@ TEST_P(GoodsLookupDb, AppendedConditionBindsToTheLastTerm)
     EXPECT_EQ(lookup(all, QStringLiteral("6903333333331"), true), QStringList{"0000007"});
     EXPECT_EQ(lookup(all, QStringLiteral("0000007"), true), QStringList{"0000007"});
     EXPECT_EQ(lookup(all, QStringLiteral("KLT"), true), QStringList{});
+    EXPECT_EQ(lookup(all, QStringLiteral("可乐糖"), true), QStringList{"0000007"});
+    EXPECT_EQ(lookup(only(false, false, false, true, false), QStringLiteral("可乐糖"), true), QStringList{});
+    EXPECT_EQ(lookup(only(false, false, false, true, true), QStringLiteral("可乐糖"), true), QStringList{"0000007"});
     EXPECT_EQ(lookup(all, QStringLiteral("可乐"), true), (QStringList{"0000001", "0000002", "0000007"}));
     EXPECT_EQ(lookup(only(false, false, false, true, false), QStringLiteral("可乐"), true), (QStringList{"0000001", "0000002"}));
 }
@@ -196,11 +199,11 @@ TEST(GoodsLookupPlan, EmptyBarcodesDoNotTurnALookupIntoAScan)
     db.run(QStringLiteral("UPDATE 商品档案 SET 辅助条码=''"));
     db.run(QStringLiteral("ANALYZE"));
     GoodsQuery q = FindGoodsSql(db, GoodsFilter{}, QStringLiteral("6900000001235"));
-    q.append(QStringLiteral(" and 是否注销=?"), {false});
+    q.append(QStringLiteral(" AND 是否注销=?"), {false});
     EXPECT_EQ(goodsNumbers(db, q, 2), QStringList{QStringLiteral("0001235")});
-    QSqlQuery plan = db.run(QStringLiteral("EXPLAIN QUERY PLAN SELECT 编号 FROM 商品档案 WHERE (") + q.where +
+    QSqlQuery plan = db.run(QStringLiteral("EXPLAIN QUERY PLAN SELECT 编号 FROM 商品档案 WHERE (") + q.where() +
                                 QStringLiteral(") ORDER BY 编号, ID LIMIT 2"),
-                            q.binds);
+                            q.binds());
     QStringList steps;
     while (plan.next())
         steps << plan.value(3).toString();

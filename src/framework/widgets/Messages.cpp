@@ -1,5 +1,7 @@
 #include "Messages.h"
+#include <QGridLayout>
 #include <QPushButton>
+#include <QSpacerItem>
 
 namespace vt::ui {
 
@@ -17,14 +19,8 @@ Answer ask(QWidget *parent, QMessageBox::Icon icon, const QString &caption, cons
     if (hook())
         return hook()(icon, caption, text);
 
-    QMessageBox box(icon, caption, text, buttons, parent);
-    // The platform's own button texts may be English; the shop's staff read Chinese.
-    if (auto *b = box.button(QMessageBox::Ok)) b->setText(QStringLiteral("确定"));
-    if (auto *b = box.button(QMessageBox::Cancel)) b->setText(QStringLiteral("取消"));
-    if (auto *b = box.button(QMessageBox::Yes)) b->setText(QStringLiteral("是"));
-    if (auto *b = box.button(QMessageBox::No)) b->setText(QStringLiteral("否"));
-    box.setDefaultButton(defaultButton);
-    switch (box.exec()) {
+    const std::unique_ptr<QMessageBox> box = makeMessageBox(parent, icon, caption, text, buttons, defaultButton);
+    switch (box->exec()) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
@@ -33,6 +29,27 @@ Answer ask(QWidget *parent, QMessageBox::Icon icon, const QString &caption, cons
 }
 
 } // namespace
+
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
+                                            const QString &text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton)
+{
+    auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
+    // The platform's own button texts may be English; the shop's staff read Chinese.
+    if (auto *b = box->button(QMessageBox::Ok)) b->setText(QStringLiteral("确定"));
+    if (auto *b = box->button(QMessageBox::Cancel)) b->setText(QStringLiteral("取消"));
+    if (auto *b = box->button(QMessageBox::Yes)) b->setText(QStringLiteral("是"));
+    if (auto *b = box->button(QMessageBox::No)) b->setText(QStringLiteral("否"));
+    box->setDefaultButton(defaultButton);
+    // A message box sizes itself to its text; the title bar would cut a longer caption.
+    // Room for the caption plus the title bar's icon and buttons.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        const int wanted = box->fontMetrics().horizontalAdvance(caption) * 6 / 5 + 140;
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
+    return box;
+}
 
 void setMessageHook(MessageHook h) { hook() = std::move(h); }
 bool hasMessageHook() { return static_cast<bool>(hook()); }

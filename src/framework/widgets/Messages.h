@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -16,6 +17,11 @@ enum class Answer { Ok, Yes, No, Cancel };
 using MessageHook = std::function<Answer(QMessageBox::Icon icon, const QString &caption, const QString &text)>;
 void setMessageHook(MessageHook hook);   // an empty hook restores the real boxes
 bool hasMessageHook();
+
+// The box the calls above show (without a hook): Chinese buttons, wide enough for its caption.
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
+                                            const QString &text, QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton);
 
 void showError(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("错误"));
 void showWarning(QWidget *parent, const QString &text, const QString &caption = QStringLiteral("警告"));

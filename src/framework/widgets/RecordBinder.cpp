@@ -53,8 +53,22 @@ QDate NullableDateEdit::nullableDate() const
     return isNull() ? QDate() : date();
 }
 
+bool NullableDateEdit::focusNextPrevChild(bool next)
+{
+    // The date edit would step between its sections, which an empty field does not show.
+    if (isNull())
+        return QWidget::focusNextPrevChild(next);
+    return QDateEdit::focusNextPrevChild(next);
+}
+
 void NullableDateEdit::keyPressEvent(QKeyEvent *event)
 {
+    // Showing its empty text, the date edit swallows Tab: the field would trap the focus.
+    if (isNull() && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        return;
+    }
     if (isReadOnly()) {
         QDateEdit::keyPressEvent(event);
         return;

@@ -33,6 +33,7 @@ signals:
     void valueChanged();
 
 protected:
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
     void stepBy(int steps) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -159,7 +159,7 @@ TEST_F(DeviceWindowTest, EscOnTheCardPromptCancelsTheWait)
     EXPECT_EQ(prompt, QStringLiteral("磁卡读写器"));
     EXPECT_EQ(r.message, kCardReadWriteError);
     EXPECT_FALSE(r.setField);
-    EXPECT_EQ(device.commands(), (std::vector<QByteArray>{"ID", "R2", "<ESC>"}));
+    EXPECT_EQ(device.commands(3), (std::vector<QByteArray>{"ID", "R2", "<ESC>"}));
 }
 
 TEST_F(DeviceWindowTest, SimulatedReaderDialogTakesATypedCard)

@@ -1,4 +1,7 @@
 #include "framework/widgets/RecordBinder.h"
+#include "framework/widgets/FormHelpers.h"
+#include <QApplication>
+#include <QVBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -122,4 +125,39 @@ TEST(RecordBinder, DateFieldEmptiesWithDeleteAndStartsFromToday)
     // Stepping an empty field starts from today instead of the placeholder year.
     QTest::keyClick(&d, Qt::Key_Up);
     EXPECT_EQ(d.nullableDate(), QDate::currentDate());
+}
+
+TEST(RecordBinder, EmptyDateFieldLetsTabAndEnterMoveOn)
+{
+    // A member without a birthday is entered from the keyboard: the empty field is passed
+    // over and stays empty.
+    QWidget form;
+    auto *lay = new QVBoxLayout(&form);
+    auto *before = new QLineEdit(&form);
+    auto *date = new NullableDateEdit(&form);
+    auto *after = new QLineEdit(&form);
+    for (QWidget *w : {static_cast<QWidget *>(before), static_cast<QWidget *>(date), static_cast<QWidget *>(after)})
+        lay->addWidget(w);
+    vt::ui::EnterToNextControl(&form);
+    form.show();
+    QApplication::setActiveWindow(&form);
+
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QLineEdit *expected;
+    } cases[] = {
+        {"Tab", Qt::Key_Tab, Qt::NoModifier, after},
+        {"Shift+Tab", Qt::Key_Backtab, Qt::ShiftModifier, before},
+        {"Enter", Qt::Key_Return, Qt::NoModifier, after},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        date->setFocus();
+        ASSERT_TRUE(date->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        EXPECT_TRUE(c.expected->hasFocus());
+        EXPECT_TRUE(date->isNull());
+    }
 }
