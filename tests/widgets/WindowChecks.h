@@ -132,7 +132,7 @@ inline QStringList englishWords(const QString &text)
         QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("bmp"),
         QStringLiteral("SQLite"), QStringLiteral("PostgreSQL"), QStringLiteral("Ctrl"), QStringLiteral("Alt"),
         QStringLiteral("Shift"), QStringLiteral("Del"), QStringLiteral("Esc"), QStringLiteral("Enter"), QStringLiteral("Tab"),
-        QStringLiteral("Space"), QStringLiteral("PgUp"), QStringLiteral("PgDown"),
+        QStringLiteral("Space"), QStringLiteral("PgUp"), QStringLiteral("PgDown"), QStringLiteral("Home"), QStringLiteral("End"),
         // placeholders of the printed layouts, typed as they are
         QStringLiteral("DATE"), QStringLiteral("PAGE"), QStringLiteral("PAGES")};
     QString t = text;
