@@ -1,4 +1,4 @@
-# GBK -> pinyin syllable table for vt::PinyinInitials, generated from Unihan kMandarin.
+# GBK -> pinyin syllable table for vt::PinyinInitials, generated from Unihan kHanyuPinlu and kMandarin.
 set(VT_UNIHAN_READINGS /usr/share/unicode/Unihan_Readings.txt.bz2
     CACHE FILEPATH "Unihan_Readings.txt.bz2 (Debian package unicode-data)")
 if(NOT EXISTS ${VT_UNIHAN_READINGS})

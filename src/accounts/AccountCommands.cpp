@@ -1,6 +1,12 @@
 #include "AccountCommands.h"
 #include "TfrmMemHZ.h"
 #include "TfrmMemHZRec.h"
+#include "TfrmMemYa.h"
+#include "TfrmMemYaRec.h"
+#include "TfrmZMem.h"
+#include "TfrmZMemRec.h"
+#include "app/TDM.h"
+#include <tuple>
 #include "app/Commands.h"
 
 namespace vt {
@@ -18,6 +24,42 @@ void addAccountCommands(CommandTable &t)
     // Today's report lets the browse right in too, unlike the query and the report.
     t.list(QStringLiteral("今日信息"), 60, QStringLiteral("今日会员充值信息报表"), rightPair(QStringLiteral("会员充值")), key,
            ListMode::Today, topUps);
+
+    // One cancellation window serves both commands; opening it again switches its mode.
+    const QStringList cancelRight{QStringLiteral("会员注销管理_读写")};
+    for (const auto &[position, caption, mode] :
+         {std::tuple{90, QStringLiteral("会员注销管理"), TfrmZMem::Mode::Cancel},
+          std::tuple{100, QStringLiteral("会员注销恢复"), TfrmZMem::Mode::Recover}}) {
+        const TfrmZMem::Mode m = mode;
+        t.action(QStringLiteral("档案管理"), position, caption, cancelRight, [m](CommandHost &h) {
+            TDM &dm = h.dm();
+            if (auto *w = qobject_cast<TfrmZMem *>(h.openChild(QStringLiteral("TfrmZMem"), [&dm, m] {
+                    return new TfrmZMem(dm, m);
+                })))
+                w->setMode(m);
+        });
+    }
+    const QStringList cancelRights = rightPair(QStringLiteral("会员注销管理"));
+    auto cancels = [](TDM &dm, ListMode) -> TfrmListBase * { return new TfrmZMemRec(dm); };
+    const QString cancelKey = QStringLiteral("TfrmZMemRec");
+    t.list(QStringLiteral("系统查询"), 50, QStringLiteral("会员注销信息查询"), cancelRights, cancelKey, ListMode::Query,
+           cancels);
+    t.list(QStringLiteral("系统报表"), 50, QStringLiteral("会员注销信息报表"), cancelRights, cancelKey, ListMode::Report,
+           cancels);
+    t.list(QStringLiteral("今日信息"), 50, QStringLiteral("今日注销会员信息报表"), cancelRights, cancelKey, ListMode::Today,
+           cancels);
+
+    const QStringList depositRight{QStringLiteral("会员办卡押金处理_读写")};
+    t.child(QStringLiteral("基本操作"), 50, QStringLiteral("会员办卡押金处理"), depositRight, QStringLiteral("TfrmMemYa"),
+            [](TDM &dm) { return new TfrmMemYa(dm); });
+    auto deposits = [](TDM &dm, ListMode) -> TfrmListBase * { return new TfrmMemYaRec(dm); };
+    const QString depositKey = QStringLiteral("TfrmMemYaRec");
+    t.list(QStringLiteral("系统查询"), 100, QStringLiteral("会员办卡押金处理查询"), depositRight, depositKey,
+           ListMode::Query, deposits);
+    t.list(QStringLiteral("系统报表"), 100, QStringLiteral("会员办卡押金处理报表"), depositRight, depositKey,
+           ListMode::Report, deposits);
+    t.list(QStringLiteral("今日信息"), 100, QStringLiteral("今日会员办卡押金处理报表"),
+           rightPair(QStringLiteral("会员办卡押金处理")), depositKey, ListMode::Today, deposits);
 }
 
 } // namespace vt

@@ -84,30 +84,36 @@ PointRules PointRules::from(const Parameters &p)
     return r;
 }
 
+namespace {
+
+// x in hundredths of a point, not yet rounded.
+double exactBasis(const PointRules &rules, double quantity, Money amount)
+{
+    if (rules.method == 1)
+        return rules.piecesPerPoint == 0 ? 0 : quantity * 100.0 / rules.piecesPerPoint;
+    return rules.yuanPerPoint == 0 ? 0 : double(amount.cents()) / rules.yuanPerPoint;
+}
+
+} // namespace
+
 PointHundredths PointBasis(const PointRules &rules, double quantity, Money amount)
 {
-    if (rules.method == 1) {
-        if (rules.piecesPerPoint == 0)
-            return 0;
-        return roundHundredths(quantity * 100.0 / rules.piecesPerPoint);
-    }
-    if (rules.yuanPerPoint == 0)
-        return 0;
-    return roundHundredths(double(amount.cents()) / rules.yuanPerPoint);
+    return roundHundredths(exactBasis(rules, quantity, amount));
 }
 
 PointAccrual ComputeAccrual(const PointRules &rules, const PointBalance &before, double quantity, Money amount)
 {
-    const PointHundredths x = PointBasis(rules, quantity, amount);
     PointAccrual a;
     a.after = before;
     if (rules.keepRemainder) {
-        const PointHundredths sum = before.remainder + x;
+        // The sum is rounded, not x alone: with opposite signs (a refund against a kept
+        // remainder) rounding x first moves the half the other way: 0.50 - 0.125 is 0.38.
+        const PointHundredths sum = roundHundredths(double(before.remainder) + exactBasis(rules, quantity, amount));
         a.earned = sum / 100;               // toward zero
         a.remainder = sum - a.earned * 100;
         a.after.remainder = a.remainder;
     } else {
-        a.earned = x / 100;
+        a.earned = PointBasis(rules, quantity, amount) / 100;
         a.remainder = 0;                    // the fraction is lost; the stored remainder stays
     }
     a.after.points = before.points + double(a.earned);

@@ -2,6 +2,7 @@
 #include "Points.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
+#include "framework/MoneySql.h"
 #include "members/Levels.h"
 #include <QSqlQuery>
 
@@ -93,10 +94,11 @@ TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
         Transaction tx(db);
         // The relative update comes first: it locks the member row, so what is read next
         // is what this top-up adds to, whatever another till does meanwhile.
-        QSqlQuery up = db.run(QStringLiteral("UPDATE 会员档案 SET 卡内金额=COALESCE(卡内金额,0)+?, "
-                                             "充值次数=COALESCE(充值次数,0)+1, 充值总额=COALESCE(充值总额,0)+? "
-                                             "WHERE 编号=?"),
-                              {total.toVariant(), amount->toVariant(), number});
+        const Dialect &d = db.dialect();
+        QSqlQuery up = db.run(QStringLiteral("UPDATE 会员档案 SET ") + moneyAddSql(d, QStringLiteral("卡内金额")) +
+                                  QStringLiteral(", 充值次数=COALESCE(充值次数,0)+1, ") +
+                                  moneyAddSql(d, QStringLiteral("充值总额")) + QStringLiteral(" WHERE 编号=?"),
+                              {moneyParam(total), moneyParam(*amount), number});
         if (up.numRowsAffected() <= 0)
             return refuse(OpResult::fail(kMsgMemberNotFound, kTopUpFieldMember));
         const MemberRow member = LoadMemberByNumber(db, number);

@@ -2,6 +2,7 @@
 #include "Operators.h"
 #include "TDM.h"
 #include "framework/Database.h"
+#include "framework/Schema.h"
 #include "framework/UpdateEverywhere.h"
 #include <QSqlQuery>
 
@@ -67,6 +68,12 @@ OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, con
     const QString value = name.trimmed();
     if (value.isEmpty())
         return OpResult::fail(kind.emptyMessage, kDictionaryNameColumn);
+    QString label = kind.fieldLabel.trimmed();
+    if (label.endsWith(QChar(0xFF1A)))   // the full-width colon of the field label
+        label.chop(1);
+    const OpResult length = schema::checkTextLength(value, label, kDictionaryNameColumn);
+    if (!length)
+        return length;
     Database &db = dm.db();
     const QString table = Dialect::ident(kind.table);
     const QString nameCol = Dialect::ident(kind.nameColumn);

@@ -1,7 +1,9 @@
 #include "Initializer.h"
+#include "Backup.h"
 #include "SettingsStore.h"
 #include "framework/IniFile.h"
 #include "framework/Schema.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,8 +38,48 @@ bool writeDefaultParamIni(const QString &path, QString *error)
     return f.flush();
 }
 
-bool initializeDataFolder(const DataFolder &folder, const InitOptions &options, QString *error)
+namespace {
+
+const QString kReplacedTitle = QStringLiteral("初始化前");
+
+bool fail(QString *error, const QString &message)
 {
+    if (error)
+        *error = message;
+    return false;
+}
+
+// A copy of the database that init is about to replace. A file SQLite cannot read (damaged,
+// truncated) is copied as it is, with its write-ahead log.
+bool backUpReplaced(const DataFolder &folder, Database *open, const QString &sqliteFile, QString *file, QString *error)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    if (open) {
+        const BackupResult b = backupDatabase(*open, folder.backupDir(), kReplacedTitle, now);
+        if (b.ok) {
+            *file = b.file;
+            return true;
+        }
+        if (sqliteFile.isEmpty())
+            return fail(error, QStringLiteral("原有数据库无法备份，没有做任何改动：%1").arg(b.message));
+    }
+    const QString target = backupFileName(folder.backupDir(), kReplacedTitle, now);
+    QFile::remove(target);
+    QFile::remove(target + QStringLiteral("-wal"));
+    const QString wal = sqliteFile + QStringLiteral("-wal");
+    if (!QFile::copy(sqliteFile, target) || (QFileInfo::exists(wal) && !QFile::copy(wal, target + QStringLiteral("-wal"))))
+        return fail(error, QStringLiteral("原有数据库无法备份到 %1，没有做任何改动").arg(target));
+    *file = target;
+    return true;
+}
+
+} // namespace
+
+bool initializeDataFolder(const DataFolder &folder, const InitOptions &options, QString *error, QString *replacedBackup)
+{
+    if (replacedBackup)
+        replacedBackup->clear();
+    QString backup;   // reported as soon as it exists, whatever fails afterwards
     if (!folder.ensureFolders(error))
         return false;
     ConnectionSettings conn = options.connection;
@@ -45,11 +87,16 @@ bool initializeDataFolder(const DataFolder &folder, const InitOptions &options, 
     if (conn.kind == DbKind::Sqlite) {
         conn.sqliteFile = folder.databaseDir() + dbFileName;
         if (QFileInfo::exists(conn.sqliteFile)) {
-            if (!options.force) {
-                if (error)
-                    *error = QStringLiteral("数据库已经存在：%1（如要重新建立，请加 --force）").arg(conn.sqliteFile);
-                return false;
+            if (!options.force)
+                return fail(error, QStringLiteral("数据库已经存在：%1（如要重新建立，请加 --force）").arg(conn.sqliteFile));
+            {
+                Database old;
+                const bool readable = old.open(conn);
+                if (!backUpReplaced(folder, readable ? &old : nullptr, conn.sqliteFile, &backup, error))
+                    return false;
             }
+            if (replacedBackup)
+                *replacedBackup = backup;
             for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
                 QFile::remove(conn.sqliteFile + suffix);
         }
@@ -59,28 +106,25 @@ bool initializeDataFolder(const DataFolder &folder, const InitOptions &options, 
         if (!db.open(conn, error))
             return false;
         if (conn.kind == DbKind::Postgres && db.tableExists(QStringLiteral("会员档案"))) {
-            if (!options.force) {
-                if (error)
-                    *error = QStringLiteral("服务器上的数据库 %1 已经有数据表（如要重新建立，请加 --force）").arg(conn.database);
+            if (!options.force)
+                return fail(error, QStringLiteral("服务器上的数据库 %1 已经有数据表（如要重新建立，请加 --force）").arg(conn.database));
+            if (!backUpReplaced(folder, &db, QString(), &backup, error))
                 return false;
-            }
+            if (replacedBackup)
+                *replacedBackup = backup;
             try {
                 Transaction tx(db);
                 for (const QString &t : db.tables())
                     db.run(QStringLiteral("DROP TABLE %1").arg(Dialect::ident(t)));
                 tx.commit();
             } catch (const DbError &e) {
-                if (error)
-                    *error = e.message();
-                return false;
+                return fail(error, e.message());
             }
         }
         try {
             schema::ensure(db);
         } catch (const DbError &e) {
-            if (error)
-                *error = e.message();
-            return false;
+            return fail(error, e.message());
         }
     }
     SettingsStore store;

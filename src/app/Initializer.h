@@ -11,8 +11,11 @@ struct InitOptions {
 };
 
 // Creates a complete data folder: settings store, Param/param.ini and a database with every
-// table and the seed rows. Refuses to touch an existing database unless forced.
-bool initializeDataFolder(const DataFolder &folder, const InitOptions &options, QString *error);
+// table and the seed rows. Refuses to touch an existing database unless forced; forced, it
+// first backs the old database up into the folder's Backup/ (its file in `replacedBackup`)
+// and changes nothing when that backup fails.
+bool initializeDataFolder(const DataFolder &folder, const InitOptions &options, QString *error,
+                          QString *replacedBackup = nullptr);
 
 // The default workstation settings written to a new param.ini.
 bool writeDefaultParamIni(const QString &path, QString *error);

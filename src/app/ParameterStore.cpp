@@ -1,6 +1,7 @@
 #include "ParameterStore.h"
 #include "TDM.h"
 #include "framework/IniFile.h"
+#include "framework/Schema.h"
 #include "framework/TextHelpers.h"
 #include <QHash>
 #include <QSqlQuery>
@@ -234,39 +235,26 @@ OpResult SaveParameters(TDM &dm, const ParameterForm &f)
     if (!dm.ini().fileExists())
         return OpResult::fail(IniSettings::missingFileMessage());
 
+    for (const auto &[label, text] : {std::pair{QStringLiteral("小票标题1"), &f.小票标题1}, std::pair{QStringLiteral("小票标题2"), &f.小票标题2},
+                                      std::pair{QStringLiteral("小票脚注1"), &f.小票脚注1}, std::pair{QStringLiteral("小票脚注2"), &f.小票脚注2},
+                                      std::pair{QStringLiteral("小票脚注3"), &f.小票脚注3}})
+        if (const OpResult r = schema::checkTextLength(text->trimmed(), label); !r)
+            return r;
+
     QString till = f.收银台编号.trimmed();
     if (till.isEmpty())
         till = QStringLiteral("001");
 
+    // The row and the file are saved together or not at all: the file is prepared first,
+    // written (atomically) inside the row's transaction, and put back if the commit fails.
+    const QString notSaved = QStringLiteral("系统参数没有保存：");
+    IniFile file(dm.ini().path());
+    IniFile before(dm.ini().path());
     try {
-        Database &db = dm.db();
-        Transaction tx(db);
-        // The table holds one row; every row is kept equal so that "the first row" is unambiguous.
-        requireRow(db.run(QStringLiteral(
-            "UPDATE 系统参数 SET 会员积分方式=?, 会员积分_金额=?, 会员积分_数量=?, 会员是否允许欠款=?, 会员卡内的最高欠款额=?, "
-            "是否给会员介绍人积分=?, 是否给会员介绍人积分_积分值=?, 是否每推荐会员一名一次性奖励积分=?, 每推荐会员一名一次性奖励积分=?, "
-            "储值卡积分规则=?, 储值卡会员是否享受按会员级别打折优惠=?, 储值卡会员是否享受冲值增值优惠=?, 计次卡会员是否享受冲次增次优惠=?, "
-            "会员积分剩余金额累计到下次积分=?, 退货时退货价的依据=?, Pagesize=?, "
-            "启动显示库存报警信息=?, 启动显示会员事件提醒=?, 启动显示欠款会员信息=?, 启动储值卡会员余额不足提醒=?, 余额提醒限值=?, "
-            "启动显示会员生日提醒=?, 会员生日提醒提前天数=?, 启动显示会员卡到期提醒=?, 会员卡到期提醒提前天数=?, "
-            "会员销售时打印小票=?, 销售退货时打印小票=?, 会员充值时打印小票=?, 小票打印份数=?, "
-            "小票标题1=?, 小票标题2=?, 小票脚注1=?, 小票脚注2=?, 小票脚注3=?, "
-            "当前是否促销=?, 促销打折方式=?, 促销打折_全场打折率=?, 促销打折_会员打折方式=?"),
-            {f.会员积分方式, n->会员积分_金额, n->会员积分_数量, f.会员是否允许欠款, n->会员卡内的最高欠款额.toDouble(),
-             f.是否给会员介绍人积分, n->是否给会员介绍人积分_积分值, f.是否每推荐会员一名一次性奖励积分, n->每推荐会员一名一次性奖励积分,
-             f.储值卡积分规则, f.储值卡会员是否享受按会员级别打折优惠, f.储值卡会员是否享受冲值增值优惠, f.计次卡会员是否享受冲次增次优惠,
-             f.会员积分剩余金额累计到下次积分, f.退货时退货价的依据, n->Pagesize,
-             f.启动显示库存报警信息, f.启动显示会员事件提醒, f.启动显示欠款会员信息, f.启动储值卡会员余额不足提醒, n->余额提醒限值.toDouble(),
-             f.启动显示会员生日提醒, n->会员生日提醒提前天数, f.启动显示会员卡到期提醒, n->会员卡到期提醒提前天数,
-             f.会员销售时打印小票, f.销售退货时打印小票, f.会员充值时打印小票, n->小票打印份数,
-             f.小票标题1.trimmed(), f.小票标题2.trimmed(), f.小票脚注1.trimmed(), f.小票脚注2.trimmed(), f.小票脚注3.trimmed(),
-             f.当前是否促销, f.促销打折方式, n->促销打折_全场打折率, f.促销打折_会员打折方式}));
-        tx.commit();
-
         // All workstation keys in one file write: the file holds either the old or the new set.
-        IniFile file(dm.ini().path());
         if (!file.load())
             throw IniError(IniSettings::missingFileMessage());
+        before = file;
         const auto put = [&](const QString &section, const QString &key, const QString &value) {
             if (!file.setValue(section, key, value))
                 throw IniError(QStringLiteral("INI节名或键名无效:[%1] %2").arg(section, key));
@@ -300,18 +288,56 @@ OpResult SaveParameters(TDM &dm, const ParameterForm &f)
         put(kFilter, QStringLiteral("辅助条码"), flag(f.过滤_辅助条码));
         put(kFilter, QStringLiteral("名称"), flag(f.过滤_名称));
         put(kFilter, QStringLiteral("拼音简码"), flag(f.过滤_拼音简码));
+        Database &db = dm.db();
+        Transaction tx(db);
+        // The table holds one row; every row is kept equal so that "the first row" is unambiguous.
+        requireRow(db.run(QStringLiteral(
+            "UPDATE 系统参数 SET 会员积分方式=?, 会员积分_金额=?, 会员积分_数量=?, 会员是否允许欠款=?, 会员卡内的最高欠款额=?, "
+            "是否给会员介绍人积分=?, 是否给会员介绍人积分_积分值=?, 是否每推荐会员一名一次性奖励积分=?, 每推荐会员一名一次性奖励积分=?, "
+            "储值卡积分规则=?, 储值卡会员是否享受按会员级别打折优惠=?, 储值卡会员是否享受冲值增值优惠=?, 计次卡会员是否享受冲次增次优惠=?, "
+            "会员积分剩余金额累计到下次积分=?, 退货时退货价的依据=?, Pagesize=?, "
+            "启动显示库存报警信息=?, 启动显示会员事件提醒=?, 启动显示欠款会员信息=?, 启动储值卡会员余额不足提醒=?, 余额提醒限值=?, "
+            "启动显示会员生日提醒=?, 会员生日提醒提前天数=?, 启动显示会员卡到期提醒=?, 会员卡到期提醒提前天数=?, "
+            "会员销售时打印小票=?, 销售退货时打印小票=?, 会员充值时打印小票=?, 小票打印份数=?, "
+            "小票标题1=?, 小票标题2=?, 小票脚注1=?, 小票脚注2=?, 小票脚注3=?, "
+            "当前是否促销=?, 促销打折方式=?, 促销打折_全场打折率=?, 促销打折_会员打折方式=?"),
+            {f.会员积分方式, n->会员积分_金额, n->会员积分_数量, f.会员是否允许欠款, n->会员卡内的最高欠款额.toDouble(),
+             f.是否给会员介绍人积分, n->是否给会员介绍人积分_积分值, f.是否每推荐会员一名一次性奖励积分, n->每推荐会员一名一次性奖励积分,
+             f.储值卡积分规则, f.储值卡会员是否享受按会员级别打折优惠, f.储值卡会员是否享受冲值增值优惠, f.计次卡会员是否享受冲次增次优惠,
+             f.会员积分剩余金额累计到下次积分, f.退货时退货价的依据, n->Pagesize,
+             f.启动显示库存报警信息, f.启动显示会员事件提醒, f.启动显示欠款会员信息, f.启动储值卡会员余额不足提醒, n->余额提醒限值.toDouble(),
+             f.启动显示会员生日提醒, n->会员生日提醒提前天数, f.启动显示会员卡到期提醒, n->会员卡到期提醒提前天数,
+             f.会员销售时打印小票, f.销售退货时打印小票, f.会员充值时打印小票, n->小票打印份数,
+             f.小票标题1.trimmed(), f.小票标题2.trimmed(), f.小票脚注1.trimmed(), f.小票脚注2.trimmed(), f.小票脚注3.trimmed(),
+             f.当前是否促销, f.促销打折方式, n->促销打折_全场打折率, f.促销打折_会员打折方式}));
         if (!file.save())
             throw IniError(QStringLiteral("INI文件无法写入:") + dm.ini().path());
-
-        LoadParameters(dm);
+        try {
+            tx.commit();
+        } catch (const DbError &) {
+            if (!before.save())
+                return OpResult::fail(QStringLiteral("数据库中的系统参数没有保存，但 %1 已经写入了新的外设和收银台设置")
+                                          .arg(dm.ini().path()));
+            throw;
+        }
     } catch (const DbError &e) {
-        return OpResult::fail(e.message());
+        return OpResult::fail(notSaved + e.message());
     } catch (const IniError &e) {
-        return OpResult::fail(e.message());
+        return OpResult::fail(notSaved + e.message());
     } catch (const ParameterError &e) {
-        return OpResult::fail(e.message());
+        return OpResult::fail(notSaved + e.message());
     }
     dm.WriteOperationLog(QStringLiteral("修改[系统参数]"));
+    const QString reloadFailed = QStringLiteral("系统参数已经保存，但重新读取时出错：");
+    try {
+        LoadParameters(dm);
+    } catch (const DbError &e) {
+        return OpResult::fail(reloadFailed + e.message());
+    } catch (const IniError &e) {
+        return OpResult::fail(reloadFailed + e.message());
+    } catch (const ParameterError &e) {
+        return OpResult::fail(reloadFailed + e.message());
+    }
     return OpResult::success(QStringLiteral("系统参数保存完毕"));
 }
 
@@ -334,6 +360,13 @@ OpResult SaveShopInfo(TDM &dm, const ShopInfo &info)
         return OpResult::fail(QStringLiteral("店铺编号不能为空,请您重新输入"), QStringLiteral("店铺编号"));
     if (name.isEmpty())
         return OpResult::fail(QStringLiteral("店铺名称不能为空,请您重新输入"), QStringLiteral("店铺名称"));
+    const OpResult lengths = schema::checkTextColumns(
+        QStringLiteral("系统参数"),
+        {QStringLiteral("店铺编号"), QStringLiteral("店铺名称"), QStringLiteral("联系电话"), QStringLiteral("传真号码"),
+         QStringLiteral("邮编"), QStringLiteral("所在地址")},
+        {number, name, info.联系电话, info.传真号码, info.邮编, info.所在地址});
+    if (!lengths)
+        return lengths;
     try {
         Database &db = dm.db();
         Transaction tx(db);

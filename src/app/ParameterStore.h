@@ -94,8 +94,9 @@ ParameterForm parameterFormFromLoaded(const TDM &dm);
 QString parameterFieldLabel(const QString &field);
 
 // Saves the parameter window: checks every numeric text first, then updates the 系统参数
-// row in one transaction, writes the workstation keys to param.ini in one file write,
-// reloads the parameters and logs "修改[系统参数]". Needs the right "系统参数设置".
+// row and writes the workstation keys to param.ini (one atomic file write) together: if
+// either fails neither is changed. Then logs "修改[系统参数]" and reloads the parameters.
+// Needs the right "系统参数设置".
 OpResult SaveParameters(TDM &dm, const ParameterForm &form);
 
 // The shop information columns of the 系统参数 row.

@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
+#include "framework/Database.h"
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -47,7 +49,7 @@ bool SettingsStore::open(const QString &file, QString *error)
         db.setDatabaseName(file);
         if (!db.open()) {
             if (error)
-                *error = db.lastError().text();
+                *error = describeSqlError(db.lastError());
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_conn);
             return false;
@@ -55,7 +57,7 @@ bool SettingsStore::open(const QString &file, QString *error)
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("SELECT Item, Value FROM System LIMIT 1"))) {
             if (error)
-                *error = QStringLiteral("设置文件已损坏：%1").arg(q.lastError().text());
+                *error = QStringLiteral("设置文件已损坏：%1").arg(describeSqlError(q.lastError()));
             q = QSqlQuery();
             db.close();
             db = QSqlDatabase();
@@ -76,7 +78,7 @@ bool SettingsStore::create(const QString &file, QString *error)
         db.setDatabaseName(file);
         if (!db.open()) {
             if (error)
-                *error = db.lastError().text();
+                *error = describeSqlError(db.lastError());
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_conn);
             return false;
@@ -84,12 +86,46 @@ bool SettingsStore::create(const QString &file, QString *error)
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS System (Item TEXT PRIMARY KEY, Value TEXT)"))) {
             if (error)
-                *error = q.lastError().text();
+                *error = QStringLiteral("设置文件已损坏：%1").arg(describeSqlError(q.lastError()));
+            q = QSqlQuery();
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_conn);
             return false;
         }
     }
     if (!existed)
         QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+SettingsStore::State SettingsStore::inspect(const QString &file, QString *detail)
+{
+    if (!QFileInfo::exists(file))
+        return State::Missing;
+    SettingsStore probe;
+    QString err;
+    if (probe.open(file, &err))
+        return State::Ok;
+    if (detail)
+        *detail = err;
+    return State::Damaged;
+}
+
+bool SettingsStore::setDamagedAside(const QString &file, QString *keptCopy, QString *error)
+{
+    const QString aside = file + QDateTime::currentDateTime().toString(QStringLiteral(".损坏(yyyyMMddhhmmss)"));
+    if (!QFile::rename(file, aside)) {
+        if (error)
+            *error = QStringLiteral("无法把损坏的设置文件改名为：%1").arg(aside);
+        return false;
+    }
+    // Its journal belongs to the damaged copy, not to the new store.
+    for (const QString &suffix : {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo::exists(file + suffix))
+            QFile::rename(file + suffix, aside + suffix);
+    if (keptCopy)
+        *keptCopy = aside;
     return true;
 }
 

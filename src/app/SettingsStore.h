@@ -28,6 +28,14 @@ public:
 
     static const QStringList &knownItems();
 
+    // Whether a store file is there and readable; `detail` gets the Chinese reason of a
+    // damaged one.
+    enum class State { Missing, Ok, Damaged };
+    static State inspect(const QString &file, QString *detail = nullptr);
+    // Moves a damaged store aside (kept as "<file>.损坏(yyyyMMddhhmmss)", named in
+    // `keptCopy`) so that create() can start a new one. Nothing is deleted.
+    static bool setDamagedAside(const QString &file, QString *keptCopy, QString *error = nullptr);
+
 private:
     QString m_conn;
     QString m_file;

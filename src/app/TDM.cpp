@@ -27,7 +27,8 @@ OpenResult TDM::openDatabase()
     BackupPath = stored.backupPath.trimmed();
     BackupTitle = stored.backupTitle.trimmed();
 
-    const ConnectionPlan plan = planConnection(stored, m_folder, m_settings);
+    ConnectionPlan plan = planConnection(stored, m_folder, m_settings);
+    plan.settings.busyTimeoutMs = busyTimeoutMs;
     if (plan.outcome == ConnectionOutcome::NetworkPathMissing) {
         r.fatalMessage = plan.message;
         return r;
@@ -39,24 +40,29 @@ OpenResult TDM::openDatabase()
         r.startDatabaseTool = true;
         return r;
     }
-    if (!openWith(plan.settings, &err)) {
-        r.fatalMessage = kMsgOpenFailed;
-        r.startDatabaseTool = true;
+    bool busy = false;
+    if (!openWith(plan.settings, &err, &busy)) {
+        // A busy database is fine as configured: say so instead of offering the configuration.
+        r.busy = busy;
+        r.fatalMessage = busy ? err : kMsgOpenFailed;
+        r.startDatabaseTool = !busy;
         return r;
     }
     r.ok = true;
     return r;
 }
 
-bool TDM::openWith(const ConnectionSettings &settings, QString *error)
+bool TDM::openWith(const ConnectionSettings &settings, QString *error, bool *busy)
 {
-    if (!m_db.open(settings, error))
+    if (!m_db.open(settings, error, busy))
         return false;
     try {
         schema::ensure(m_db);
     } catch (const DbError &e) {
         if (error)
             *error = e.message();
+        if (busy)
+            *busy = e.busy();
         m_db.close();
         return false;
     }

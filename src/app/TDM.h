@@ -18,6 +18,7 @@ struct OpenResult {
     QStringList notices;         // shown one by one, start-up goes on
     QString fatalMessage;        // shown, then the program ends
     bool startDatabaseTool = false;
+    bool busy = false;           // another till holds the database: worth trying again
 };
 
 // The data module: one per process, owning the connection, the settings store, the
@@ -38,7 +39,8 @@ public:
     // Start-up: param.ini, the settings store, the connection and the schema.
     OpenResult openDatabase();
     // Tests and tools: open a given database directly (schema created or upgraded).
-    bool openWith(const ConnectionSettings &settings, QString *error = nullptr);
+    // `busy` is set when another connection held the lock the schema upgrade needed.
+    bool openWith(const ConnectionSettings &settings, QString *error = nullptr, bool *busy = nullptr);
 
     // Never throws and never reports: logging must not interrupt the caller.
     void WriteOperationLog(const QString &event) noexcept;
@@ -59,6 +61,8 @@ public:
     OperatorRights CurrentRights;
     bool HasRight(const QString &column) const { return CurrentRights.has(column); }
     QString PostFlag = QStringLiteral("C");
+    // How long start-up and every statement wait for another till's lock.
+    int busyTimeoutMs = 10000;
 
 private:
     DataFolder m_folder;

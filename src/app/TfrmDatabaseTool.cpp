@@ -33,6 +33,7 @@ TfrmDatabaseTool::TfrmDatabaseTool(const QString &dataDir, QWidget *parent) : QD
     m_backupPath = new QLineEdit(this);
     m_backupTitle = new QLineEdit(this);
     m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);
     for (auto *e : {m_file, m_server, m_user, m_password, m_database, m_backupPath, m_backupTitle})
         e->setMinimumWidth(320);
@@ -97,6 +98,11 @@ TfrmDatabaseTool::TfrmDatabaseTool(const QString &dataDir, QWidget *parent) : QD
     load();
 }
 
+QString TfrmDatabaseTool::damagedStoreText() const
+{
+    return QStringLiteral("设置文件已损坏，无法读取：%1\n").arg(vt::DataFolder(m_dataDir).settingsStore());
+}
+
 void TfrmDatabaseTool::load()
 {
     const vt::DataFolder folder(m_dataDir);
@@ -115,7 +121,10 @@ void TfrmDatabaseTool::load()
         m_file->setText(folder.databaseDir() + folder.defaultDatabaseName());
         m_backupPath->setText(folder.backupDir());
         m_backupTitle->setText(QStringLiteral("维拓会员管理系统"));
-        m_status->setText(QStringLiteral("还没有设置文件，保存后将建立：%1").arg(folder.settingsStore()));
+        if (vt::SettingsStore::inspect(folder.settingsStore()) == vt::SettingsStore::State::Damaged)
+            m_status->setText(damagedStoreText() + QStringLiteral("保存时可以用新的设置文件替换它（原文件另存一份）。"));
+        else
+            m_status->setText(QStringLiteral("还没有设置文件，保存后将建立：%1").arg(folder.settingsStore()));
     }
     updateKind();
 }
@@ -164,6 +173,16 @@ bool TfrmDatabaseTool::save()
         vt::ui::showError(this, err);
         return false;
     }
+    // A damaged store cannot be written over: offer to set it aside and start a new one.
+    QString keptCopy;
+    if (vt::SettingsStore::inspect(folder.settingsStore()) == vt::SettingsStore::State::Damaged) {
+        if (!vt::ui::askYesNo(this, damagedStoreText() + QStringLiteral("\n\n是否用新的设置文件替换它？原文件将改名保留。")))
+            return false;
+        if (!vt::SettingsStore::setDamagedAside(folder.settingsStore(), &keptCopy, &err)) {
+            vt::ui::showError(this, err);
+            return false;
+        }
+    }
     vt::SettingsStore store;
     if (!store.create(folder.settingsStore(), &err)) {
         vt::ui::showError(this, err);
@@ -194,6 +213,7 @@ bool TfrmDatabaseTool::save()
                                                             {QStringLiteral("databasepwd"), QString()}})
         if (!store.read(k))
             store.write(k, v);
-    m_status->setText(QStringLiteral("设置已保存"));
+    m_status->setText(keptCopy.isEmpty() ? QStringLiteral("设置已保存")
+                                         : QStringLiteral("设置已保存；损坏的原设置文件保留为：%1").arg(keptCopy));
     return true;
 }

@@ -17,6 +17,7 @@ public:
 private:
     void load();
     void updateKind();
+    QString damagedStoreText() const;
     QString m_dataDir;
     QComboBox *m_kind = nullptr;
     QLineEdit *m_file = nullptr, *m_server = nullptr, *m_user = nullptr, *m_password = nullptr,

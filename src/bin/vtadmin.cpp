@@ -3,6 +3,7 @@
 #include "app/Initializer.h"
 #include "app/Operators.h"
 #include "app/TDM.h"
+#include "app/CommandLine.h"
 #include "app/Connection.h"
 #include <QCoreApplication>
 #include <QTextStream>
@@ -34,33 +35,7 @@ int usage()
     return 2;
 }
 
-// Splits "--opt value" / "--opt=value" options from positional arguments.
-struct Args {
-    QMap<QString, QString> options;
-    QStringList flags;
-    QStringList positional;
-};
-
-Args parse(const QStringList &list, const QStringList &withValue)
-{
-    Args a;
-    for (int i = 0; i < list.size(); ++i) {
-        const QString &s = list.at(i);
-        if (s.startsWith(QLatin1String("--"))) {
-            const int eq = s.indexOf(QLatin1Char('='));
-            const QString name = eq > 0 ? s.mid(2, eq - 2) : s.mid(2);
-            if (eq > 0)
-                a.options.insert(name, s.mid(eq + 1));
-            else if (withValue.contains(name) && i + 1 < list.size())
-                a.options.insert(name, list.at(++i));
-            else
-                a.flags << name;
-        } else {
-            a.positional << s;
-        }
-    }
-    return a;
-}
+using Args = vt::CommandLine;
 
 int init(const Args &a)
 {
@@ -78,8 +53,11 @@ int init(const Args &a)
             return 2;
         }
     }
-    QString e;
-    if (!vt::initializeDataFolder(folder, o, &e)) {
+    QString e, backup;
+    const bool done = vt::initializeDataFolder(folder, o, &e, &backup);
+    if (!backup.isEmpty())
+        out() << "原有数据库已备份到: " << backup << "\n";
+    if (!done) {
         err() << "初始化失败: " << e << "\n";
         return 1;
     }
@@ -118,7 +96,11 @@ int main(int argc, char *argv[])
     const QString cmd = args.takeFirst();
     const QStringList withValue{QStringLiteral("data-dir"), QStringLiteral("server"), QStringLiteral("user"),
                                 QStringLiteral("password"), QStringLiteral("database")};
-    const Args a = parse(args, withValue);
+    const Args a = vt::parseCommandLine(args, withValue, {QStringLiteral("force")});
+    if (!a.ok()) {
+        err() << a.error << "\n";
+        return usage();
+    }
     int rc;
     if (cmd == QLatin1String("init"))
         rc = init(a);

@@ -55,14 +55,18 @@ int main(int argc, char *argv[])
     vt::TDM dm(dataDir);
     TfrmMain main(dm);
 
-    const vt::OpenResult opened = dm.openDatabase();
+    vt::OpenResult opened = dm.openDatabase();
+    // Another till holding the database for longer than the busy timeout: offer to wait more.
+    while (!opened.ok && opened.busy &&
+           vt::ui::askOkCancel(nullptr, opened.fatalMessage + QStringLiteral("\n\n按“确定”再试一次，按“取消”退出。")))
+        opened = dm.openDatabase();
     for (const QString &n : opened.notices)
         vt::ui::showError(nullptr, n);
     if (!opened.ok) {
         if (opened.startDatabaseTool) {
             vt::ui::showInfo(nullptr, opened.fatalMessage);
             startDatabaseTool(dataDir);
-        } else {
+        } else if (!opened.busy) {
             vt::ui::showError(nullptr, opened.fatalMessage);
         }
         return 1;

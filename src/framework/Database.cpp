@@ -1,5 +1,7 @@
 #include "Database.h"
 #include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -8,10 +10,89 @@ namespace vt {
 
 namespace {
 QAtomicInt g_connectionCounter;
+
+// PostgreSQL reports a five-character SQLSTATE; SQLite a result code of at most four digits.
+bool isSqlState(const QString &code)
+{
+    return code.size() == 5;
 }
 
-DbError::DbError(const QString &message, const QString &sql)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql)
+// SQLite's primary result code of a driver error (Qt reports it as the native code).
+int sqliteCode(const QSqlError &e)
+{
+    if (isSqlState(e.nativeErrorCode()))
+        return -1;
+    bool ok = false;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    return ok ? (code & 0xFF) : -1;
+}
+
+// A file that exists but is empty or does not start like a SQLite database: opening it
+// would seed a new, empty shop over the loss (a truncated copy, a wrong file chosen).
+QString notADatabaseFile(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (path.isEmpty() || path == QLatin1String(":memory:") || !fi.exists())
+        return {};
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};   // the driver reports what keeps it from opening
+    static const QByteArray header("SQLite format 3", 16);
+    if (f.read(16) == header)
+        return {};
+    return fi.size() == 0 ? QStringLiteral("数据库文件是空的（0 字节），可能已被截断或损坏：%1").arg(path)
+                          : QStringLiteral("该文件不是数据库文件，或已损坏：%1").arg(path);
+}
+} // namespace
+
+bool isBusyError(const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    if (isSqlState(code))   // lock not available, deadlock, serialization failure
+        return code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001");
+    const int c = sqliteCode(e);
+    return c == 5 || c == 6;   // SQLITE_BUSY, SQLITE_LOCKED
+}
+
+QString describeSqlError(const QSqlError &e)
+{
+    const QString raw = e.text().trimmed();
+    const QString code = e.nativeErrorCode();
+    QString meaning;
+    if (isBusyError(e)) {
+        meaning = kMsgDatabaseBusy;
+    } else if (isSqlState(code)) {
+        if (code == QLatin1String("22001"))
+            meaning = QStringLiteral("输入的文字太长，超过了数据库允许的长度");
+        else if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")))
+            meaning = QStringLiteral("与数据库服务器的连接已中断，请检查网络和服务器");
+        else if (code == QLatin1String("53100"))
+            meaning = QStringLiteral("数据库服务器的磁盘已满");
+        else if (code == QLatin1String("57014"))
+            meaning = QStringLiteral("数据库操作超时被取消");
+    } else {
+        switch (sqliteCode(e)) {
+        case 8: meaning = QStringLiteral("数据库文件是只读的，无法写入"); break;
+        case 10: meaning = QStringLiteral("读写数据库文件时出错（磁盘或网络故障）"); break;
+        case 11: meaning = QStringLiteral("数据库文件已损坏"); break;
+        case 13: meaning = QStringLiteral("磁盘已满，无法写入数据库"); break;
+        case 14: meaning = QStringLiteral("无法打开数据库文件"); break;
+        case 26: meaning = QStringLiteral("该文件不是数据库文件，或已损坏"); break;
+        default: break;
+        }
+    }
+    if (meaning.isEmpty())
+        return raw.isEmpty() ? QStringLiteral("数据库操作失败（数据库没有给出原因）") : raw;
+    return raw.isEmpty() ? meaning : meaning + QStringLiteral("\n") + raw;
+}
+
+DbError::DbError(const QString &message, const QString &sql, bool busy)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_busy(busy)
+{
+}
+
+DbError::DbError(const QSqlError &error, const QString &sql)
+    : DbError(describeSqlError(error), sql, isBusyError(error))
 {
 }
 
@@ -25,17 +106,27 @@ Database::~Database()
     close();
 }
 
-bool Database::open(const ConnectionSettings &s, QString *error)
+bool Database::open(const ConnectionSettings &s, QString *error, bool *busy)
 {
     close();
+    if (busy)
+        *busy = false;
     m_settings = s;
     m_dialect = Dialect(s.kind);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(
             s.kind == DbKind::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), m_name);
         if (s.kind == DbKind::Sqlite) {
+            const QString broken = notADatabaseFile(s.sqliteFile);
+            if (!broken.isEmpty()) {
+                if (error)
+                    *error = broken;
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(m_name);
+                return false;
+            }
             db.setDatabaseName(s.sqliteFile);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(qMax(0, s.busyTimeoutMs)));
         } else {
             db.setHostName(s.host);
             db.setPort(s.port);
@@ -51,7 +142,9 @@ bool Database::open(const ConnectionSettings &s, QString *error)
         }
         if (!db.open()) {
             if (error)
-                *error = db.lastError().text();
+                *error = describeSqlError(db.lastError());
+            if (busy)
+                *busy = isBusyError(db.lastError());
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(m_name);
             return false;
@@ -60,15 +153,21 @@ bool Database::open(const ConnectionSettings &s, QString *error)
     try {
         if (s.kind == DbKind::Sqlite) {
             run(QStringLiteral("PRAGMA journal_mode=WAL"));
-            run(QStringLiteral("PRAGMA synchronous=NORMAL"));
+            // A committed posting must survive a power cut: in WAL mode NORMAL may lose the
+            // last commits, after the customer got a receipt.
+            run(QStringLiteral("PRAGMA synchronous=FULL"));
             run(QStringLiteral("PRAGMA foreign_keys=OFF"));
         } else {
             run(QStringLiteral("SET client_encoding TO 'UTF8'"));
             run(QStringLiteral("SET datestyle TO 'ISO, YMD'"));
+            // A row another till holds is waited for as long as SQLite waits, then reported busy.
+            run(QStringLiteral("SET lock_timeout = %1").arg(qMax(0, s.busyTimeoutMs)));
         }
     } catch (const DbError &e) {
         if (error)
             *error = e.message();
+        if (busy)
+            *busy = e.busy();
         close();
         return false;
     }
@@ -111,15 +210,15 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &binds) const
     QSqlQuery q = query();
     if (binds.isEmpty()) {
         if (!q.exec(sql))
-            throw DbError(q.lastError().text(), sql);
+            throw DbError(q.lastError(), sql);
         return q;
     }
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw DbError(q.lastError(), sql);
     for (const QVariant &v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
+        throw DbError(q.lastError(), sql);
     return q;
 }
 
@@ -127,11 +226,11 @@ QSqlQuery Database::run(const QString &sql, const QVariantMap &named) const
 {
     QSqlQuery q = query();
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw DbError(q.lastError(), sql);
     for (auto it = named.cbegin(); it != named.cend(); ++it)
         q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
     if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
+        throw DbError(q.lastError(), sql);
     return q;
 }
 
@@ -198,7 +297,7 @@ bool Database::columnExists(const QString &table, const QString &column) const
     return columns(table.trimmed()).contains(column.trimmed(), Qt::CaseInsensitive);
 }
 
-bool Database::beginTransaction()
+bool Database::beginTransaction(QSqlError *error)
 {
     if (m_txDepth++ > 0)
         return true; // nested operations join the outer transaction
@@ -207,12 +306,17 @@ bool Database::beginTransaction()
         QSqlQuery q = query();
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
             --m_txDepth;
+            if (error)
+                *error = q.lastError();
             return false;
         }
         return true;
     }
-    if (!handle().transaction()) {
+    QSqlDatabase db = handle();
+    if (!db.transaction()) {
         --m_txDepth;
+        if (error)
+            *error = db.lastError();
         return false;
     }
     return true;
@@ -228,7 +332,7 @@ bool Database::commit(QString *error)
         QSqlQuery q = query();
         if (!q.exec(QStringLiteral("COMMIT"))) {
             if (error)
-                *error = q.lastError().text();
+                *error = describeSqlError(q.lastError());
             QSqlQuery r = query();
             r.exec(QStringLiteral("ROLLBACK"));
             return false;
@@ -238,7 +342,7 @@ bool Database::commit(QString *error)
     QSqlDatabase db = handle();
     if (!db.commit()) {
         if (error)
-            *error = db.lastError().text();
+            *error = describeSqlError(db.lastError());
         db.rollback();
         return false;
     }
@@ -260,8 +364,9 @@ void Database::rollback()
 
 Transaction::Transaction(Database &db) : m_db(db)
 {
-    if (!m_db.beginTransaction())
-        throw DbError(m_db.handle().lastError().text(), QStringLiteral("BEGIN"));
+    QSqlError err;
+    if (!m_db.beginTransaction(&err))
+        throw DbError(err, QStringLiteral("BEGIN"));
 }
 
 Transaction::~Transaction()

@@ -1,6 +1,7 @@
 #pragma once
 #include "Dialect.h"
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -17,17 +18,31 @@ struct ConnectionSettings {
     QString password;
     QString database;
     QString options;         // extra libpq options
+    // How long a statement waits for another till's lock before it fails as busy.
+    int busyTimeoutMs = 10000;
 };
+
+// What a database error means, in the words the shop reads: a Chinese explanation of the
+// known cases followed by the database's own text (which alone is often English or empty).
+QString describeSqlError(const QSqlError &error);
+// Another connection holds the lock this statement needed, beyond the busy timeout.
+bool isBusyError(const QSqlError &error);
+inline const QString kMsgDatabaseBusy =
+    QStringLiteral("数据库正忙：另一台收银机或程序正在写入数据，请稍后再试");
 
 // A failed statement. message() is the database's own text; sql() the statement.
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString &message, const QString &sql);
+    DbError(const QString &message, const QString &sql, bool busy = false);
+    // From the driver's error: the message is describeSqlError() of it.
+    DbError(const QSqlError &error, const QString &sql);
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }
+    bool busy() const { return m_busy; }
 private:
     QString m_message;
     QString m_sql;
+    bool m_busy = false;
 };
 
 // One connection to the main database.
@@ -38,7 +53,8 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
-    bool open(const ConnectionSettings &settings, QString *error = nullptr);
+    // `busy` tells a database locked by another connection from one that does not open.
+    bool open(const ConnectionSettings &settings, QString *error = nullptr, bool *busy = nullptr);
     void close();
     bool isOpen() const;
 
@@ -63,7 +79,8 @@ public:
     bool tableExists(const QString &table) const;     // case-insensitive
     bool columnExists(const QString &table, const QString &column) const;
 
-    bool beginTransaction();
+    // On failure `error` gets the database's reason (a busy database among them).
+    bool beginTransaction(QSqlError *error = nullptr);
     bool commit(QString *error = nullptr);
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }

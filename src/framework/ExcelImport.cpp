@@ -392,7 +392,7 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
                 return it.value();
             auto q = std::make_shared<QSqlQuery>(db.query());
             if (!q->prepare(sql))
-                throw DbError(q->lastError().text(), sql);
+                throw DbError(q->lastError(), sql);
             prepared.insert(sql, q);
             return q;
         };
@@ -401,7 +401,7 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
             for (int i = 0; i < binds.size(); ++i)
                 q->bindValue(i, binds.at(i));
             if (!q->exec())
-                throw DbError(q->lastError().text(), sql);
+                throw DbError(q->lastError(), sql);
             return q;
         };
         ExcelRow row = first;
@@ -415,6 +415,13 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
                 const ExcelCell cell = t.sheetColumn < row.cells.size() ? row.cells.at(t.sheetColumn) : ExcelCell();
                 anyValue = anyValue || !cell.isEmpty();
                 const auto v = convertCell(cell, t.type);
+                if (v && t.type == ColType::Text && schema::textLength(v->toString()) > schema::kTextLength) {
+                    result.failedRow = sheetRow;
+                    result.failedColumn = t.column;
+                    result.message = importmsg::kBadFormat + QLatin1Char('\n')
+                        + importmsg::kCellTooLong.arg(sheetRow).arg(headers.at(t.sheetColumn)).arg(schema::kTextLength);
+                    return result;   // the transaction rolls back
+                }
                 if (!v) {
                     result.failedRow = sheetRow;
                     result.failedColumn = t.column;

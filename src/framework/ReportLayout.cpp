@@ -281,7 +281,7 @@ ReportRowSource ReportRowSource::fromSql(const Database &db, const QString &sql,
         return q->exec();
     }());
     if (!ok)
-        throw DbError(q->lastError().text(), sql);
+        throw DbError(q->lastError(), sql);
     const QSqlRecord rec = q->record();
     for (int i = 0; i < rec.count(); ++i)
         s.fields << rec.fieldName(i);

@@ -1,5 +1,6 @@
 #include "Schema.h"
 #include <QDate>
+#include <QSqlQuery>
 
 namespace vt {
 
@@ -244,6 +245,38 @@ const QList<IndexDef> &indexes()
     return i;
 }
 
+int textLength(const QString &text)
+{
+    int n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++n)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    return n;
+}
+
+OpResult checkTextLength(const QString &value, const QString &label, const QString &field)
+{
+    if (textLength(value) <= kTextLength)
+        return OpResult::success();
+    return OpResult::fail(QStringLiteral("[%1]的内容太长，最多只能输入%2个字，请您重新输入").arg(label).arg(kTextLength),
+                          field.isEmpty() ? label : field);
+}
+
+OpResult checkTextColumns(const QString &tableName, const QStringList &columns, const QVariantList &values)
+{
+    const TableDef *t = table(tableName);
+    for (qsizetype i = 0; t && i < columns.size() && i < values.size(); ++i) {
+        for (const ColumnDef &c : t->columns) {
+            if (c.type != ColType::Text || c.name.compare(columns.at(i), Qt::CaseInsensitive) != 0)
+                continue;
+            const OpResult r = checkTextLength(values.at(i).toString(), c.name);
+            if (!r)
+                return r;
+        }
+    }
+    return OpResult::success();
+}
+
 const QList<TextIndex> &textIndexes()
 {
     static const QList<TextIndex> i{
@@ -257,7 +290,7 @@ QString columnSql(const Dialect &d, ColType t)
     const bool lite = d.isSqlite();
     switch (t) {
     case ColType::AutoNumber: return lite ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT") : QStringLiteral("SERIAL PRIMARY KEY");
-    case ColType::Text: return lite ? QStringLiteral("TEXT") : QStringLiteral("VARCHAR(255)");
+    case ColType::Text: return lite ? QStringLiteral("TEXT") : QStringLiteral("VARCHAR(%1)").arg(kTextLength);
     case ColType::Memo: return QStringLiteral("TEXT");
     case ColType::Integer: return QStringLiteral("INTEGER");
     case ColType::Number: return lite ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION");
@@ -299,57 +332,168 @@ bool rowExists(Database &db, const QString &sql, const QVariantList &binds = {})
     return db.scalar(sql, binds).isValid();
 }
 
+// The seed rows, each with the look-up that tells whether it is there.
+struct SeedRow {
+    QString exists;
+    QVariantList binds;
+    void (*insert)(Database &db);
+};
+
+void insertWalkInLevel(Database &db)
+{
+    db.run(QStringLiteral("INSERT INTO 会员级别 (级别名称,\"积分区间(下限)\",\"积分区间(上限)\",折扣率) VALUES (?,0,0,100)"), {kWalkInName});
+}
+
+void insertWalkInMember(Database &db)
+{
+    const QString walkIn = kWalkInName;
+    db.run(QStringLiteral("INSERT INTO 会员档案 (编号,卡号,姓名,店号,类型,级别,登记日期,操作员,办卡押金,卡内金额,卡内次数,"
+                          "是否根据积分自动升级,是否有期限限制,积分,积分余数,状态,购买数量,购买总额,充值次数,充值总额,充次次数,充次总额) "
+                          "VALUES ('00000','',?, '0001', ?, ?, ?, ?, 0,0,0,?,?,0,0,?,0,0,0,0,0,0)"),
+           {walkIn, walkIn, walkIn, dateText(QDate::currentDate()), kAdminName, false, false, QStringLiteral("生效中")});
+}
+
+void insertParameters(Database &db)
+{
+    db.run(QStringLiteral(
+               "INSERT INTO 系统参数 (店铺编号,店铺名称,会员积分方式,会员积分_金额,会员积分_数量,会员是否允许欠款,会员卡内的最高欠款额,"
+               "启动显示库存报警信息,启动显示会员事件提醒,启动显示欠款会员信息,启动储值卡会员余额不足提醒,余额提醒限值,"
+               "启动显示会员生日提醒,会员生日提醒提前天数,启动显示会员卡到期提醒,会员卡到期提醒提前天数,会员销售时打印小票,"
+               "销售退货时打印小票,会员充值时打印小票,小票打印份数,小票标题1,小票标题2,小票脚注1,小票脚注2,小票脚注3,Pagesize,"
+               "当前是否促销,促销打折方式,促销打折_全场打折率,促销打折_会员打折方式,退货时退货价的依据,是否允许零库存销售,"
+               "是否给会员介绍人积分,是否给会员介绍人积分_积分值,是否每推荐会员一名一次性奖励积分,每推荐会员一名一次性奖励积分,"
+               "储值卡积分规则,储值卡会员是否享受按会员级别打折优惠,储值卡会员是否享受冲值增值优惠,计次卡会员是否享受冲次增次优惠,"
+               "会员积分剩余金额累计到下次积分,是否允许会员多级积分,联系电话,传真号码,邮编,所在地址,备注) VALUES "
+               "('0001','维拓会员店',0,1,1,?,0, ?,?,?,?,10, ?,7,?,7,?, ?,?,1,'欢迎光临','','谢谢惠顾','欢迎再次光临','',100,"
+               "?,0,100,0,0,?, ?,10,?,0, 0,?,?,?, ?,?,'','','','','')"),
+           {false, false, false, false, false, false, false, true, true, true,
+            false, true, false, false, true, false, false, true, false});
+}
+
+void insertRightsType(Database &db)
+{
+    QStringList cols{QStringLiteral("类型名称")};
+    QStringList marks{QStringLiteral("?")};
+    QVariantList vals{kAdminRightsType};
+    for (const QString &r : rightColumns()) {
+        cols << r;
+        marks << QStringLiteral("?");
+        vals << true;
+    }
+    db.run(QStringLiteral("INSERT INTO 操作权限 (%1) VALUES (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), vals);
+}
+
+void insertOperator(Database &db)
+{
+    const QString type = db.scalar(QStringLiteral("SELECT 类型名称 FROM 操作权限 ORDER BY ID")).toString();
+    db.run(QStringLiteral("INSERT INTO 管理员档案 (编号,姓名,密码,权限类型) VALUES ('0001',?,NULL,?)"), {kAdminName, type});
+}
+
+const QList<SeedRow> &seedRows()
+{
+    static const QList<SeedRow> rows{
+        {QStringLiteral("SELECT ID FROM 会员级别 WHERE 级别名称=?"), {kWalkInName}, insertWalkInLevel},
+        {QStringLiteral("SELECT ID FROM 会员档案 WHERE 类型=?"), {kWalkInName}, insertWalkInMember},
+        {QStringLiteral("SELECT 1 FROM 系统参数"), {}, insertParameters},
+        {QStringLiteral("SELECT ID FROM 操作权限"), {}, insertRightsType},
+        {QStringLiteral("SELECT ID FROM 管理员档案"), {}, insertOperator},
+    };
+    return rows;
+}
+
+// PostgreSQL keeps at most 63 bytes of a name, cut at a character boundary.
+QString storedName(const Database &db, const QString &name)
+{
+    if (!db.dialect().isPostgres())
+        return name;
+    QString out;
+    int bytes = 0;
+    for (const uint cp : name.toUcs4()) {
+        const QString ch = QString::fromUcs4(reinterpret_cast<const char32_t *>(&cp), 1);
+        bytes += int(ch.toUtf8().size());
+        if (bytes > 63)
+            break;
+        out += ch;
+    }
+    return out;
+}
+
+QStringList existingIndexes(const Database &db)
+{
+    QStringList out;
+    QSqlQuery q = db.run(db.dialect().isSqlite()
+                             ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='index'")
+                             : QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname=current_schema()"));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+// Everything ensure() would create, looked up without writing: a database that is
+// complete opens without the write lock, so a till can start while another one posts.
+bool isComplete(Database &db)
+{
+    const QStringList existing = db.tables();
+    for (const auto &t : tables()) {
+        if (!existing.contains(t.name, Qt::CaseInsensitive))
+            return false;
+        const QStringList cols = db.columns(t.name);
+        for (const auto &c : t.columns)
+            if (c.type != ColType::AutoNumber && !cols.contains(c.name, Qt::CaseInsensitive))
+                return false;
+    }
+    const QStringList ixs = existingIndexes(db);
+    for (const auto &ix : indexes())
+        if (!ixs.contains(storedName(db, indexName(ix)), Qt::CaseInsensitive))
+            return false;
+    for (const TextIndex &ix : textIndexes())
+        if (!textsearch::indexed(db, ix))
+            return false;   // also where none can be made: ensure() tries again each start
+    for (const SeedRow &r : seedRows())
+        if (!rowExists(db, r.exists, r.binds))
+            return false;
+    return true;
+}
+
+// Upgrade to 3: money written by relative updates before every write was rounded may
+// hold binary noise in SQLite (0.30000000000000004); round every money column once.
+void roundStoredMoney(Database &db)
+{
+    if (!db.dialect().isSqlite())
+        return;   // NUMERIC(18,2) is exact
+    for (const auto &t : tables()) {
+        for (const auto &c : t.columns) {
+            if (c.type != ColType::Money)
+                continue;
+            const QString col = Dialect::ident(c.name);
+            db.run(QStringLiteral("UPDATE %1 SET %2=ROUND(%2,2) WHERE %2 IS NOT NULL AND %2<>ROUND(%2,2)")
+                       .arg(Dialect::ident(t.name), col));
+        }
+    }
+}
+
 } // namespace
 
 void seed(Database &db)
 {
-    const QString walkIn = kWalkInName;
-    if (!rowExists(db, QStringLiteral("SELECT ID FROM 会员级别 WHERE 级别名称=?"), {walkIn}))
-        db.run(QStringLiteral("INSERT INTO 会员级别 (级别名称,\"积分区间(下限)\",\"积分区间(上限)\",折扣率) VALUES (?,0,0,100)"), {walkIn});
-    if (!rowExists(db, QStringLiteral("SELECT ID FROM 会员档案 WHERE 类型=?"), {walkIn})) {
-        db.run(QStringLiteral("INSERT INTO 会员档案 (编号,卡号,姓名,店号,类型,级别,登记日期,操作员,办卡押金,卡内金额,卡内次数,"
-                              "是否根据积分自动升级,是否有期限限制,积分,积分余数,状态,购买数量,购买总额,充值次数,充值总额,充次次数,充次总额) "
-                              "VALUES ('00000','',?, '0001', ?, ?, ?, ?, 0,0,0,?,?,0,0,?,0,0,0,0,0,0)"),
-               {walkIn, walkIn, walkIn, dateText(QDate::currentDate()), kAdminName, false, false, QStringLiteral("生效中")});
-    }
-    if (!rowExists(db, QStringLiteral("SELECT 1 FROM 系统参数"))) {
-        db.run(QStringLiteral(
-                   "INSERT INTO 系统参数 (店铺编号,店铺名称,会员积分方式,会员积分_金额,会员积分_数量,会员是否允许欠款,会员卡内的最高欠款额,"
-                   "启动显示库存报警信息,启动显示会员事件提醒,启动显示欠款会员信息,启动储值卡会员余额不足提醒,余额提醒限值,"
-                   "启动显示会员生日提醒,会员生日提醒提前天数,启动显示会员卡到期提醒,会员卡到期提醒提前天数,会员销售时打印小票,"
-                   "销售退货时打印小票,会员充值时打印小票,小票打印份数,小票标题1,小票标题2,小票脚注1,小票脚注2,小票脚注3,Pagesize,"
-                   "当前是否促销,促销打折方式,促销打折_全场打折率,促销打折_会员打折方式,退货时退货价的依据,是否允许零库存销售,"
-                   "是否给会员介绍人积分,是否给会员介绍人积分_积分值,是否每推荐会员一名一次性奖励积分,每推荐会员一名一次性奖励积分,"
-                   "储值卡积分规则,储值卡会员是否享受按会员级别打折优惠,储值卡会员是否享受冲值增值优惠,计次卡会员是否享受冲次增次优惠,"
-                   "会员积分剩余金额累计到下次积分,是否允许会员多级积分,联系电话,传真号码,邮编,所在地址,备注) VALUES "
-                   "('0001','维拓会员店',0,1,1,?,0, ?,?,?,?,10, ?,7,?,7,?, ?,?,1,'欢迎光临','','谢谢惠顾','欢迎再次光临','',100,"
-                   "?,0,100,0,0,?, ?,10,?,0, 0,?,?,?, ?,?,'','','','','')"),
-               {false, false, false, false, false, false, false, true, true, true,
-                false, true, false, false, true, false, false, true, false});
-    }
-    if (!rowExists(db, QStringLiteral("SELECT ID FROM 操作权限"))) {
-        QStringList cols{QStringLiteral("类型名称")};
-        QStringList marks{QStringLiteral("?")};
-        QVariantList vals{kAdminRightsType};
-        for (const QString &r : rightColumns()) {
-            cols << r;
-            marks << QStringLiteral("?");
-            vals << true;
-        }
-        db.run(QStringLiteral("INSERT INTO 操作权限 (%1) VALUES (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))), vals);
-    }
-    if (!rowExists(db, QStringLiteral("SELECT ID FROM 管理员档案"))) {
-        const QString type = db.scalar(QStringLiteral("SELECT 类型名称 FROM 操作权限 ORDER BY ID")).toString();
-        db.run(QStringLiteral("INSERT INTO 管理员档案 (编号,姓名,密码,权限类型) VALUES ('0001',?,NULL,?)"), {kAdminName, type});
-    }
+    for (const SeedRow &r : seedRows())
+        if (!rowExists(db, r.exists, r.binds))
+            r.insert(db);
 }
 
 void ensure(Database &db)
 {
-    const int have = version(db);
-    if (have > kCurrentVersion)
-        throw DbError(QStringLiteral("数据库版本(%1)高于本程序支持的版本(%2)，请升级程序").arg(have).arg(kCurrentVersion), QString());
+    auto checkVersion = [&db] {
+        const int have = version(db);
+        if (have > kCurrentVersion)
+            throw DbError(QStringLiteral("数据库版本(%1)高于本程序支持的版本(%2)，请升级程序").arg(have).arg(kCurrentVersion), QString());
+        return have;
+    };
+    if (checkVersion() == kCurrentVersion && isComplete(db))
+        return;
     Transaction tx(db);
+    // Read again under the write lock: another till may have upgraded meanwhile.
+    const int have = checkVersion();
     const QStringList existing = db.tables();
     auto exists = [&](const QString &n) { return existing.contains(n, Qt::CaseInsensitive); };
     if (!exists(QStringLiteral("vt_schema"))) {
@@ -376,9 +520,12 @@ void ensure(Database &db)
         db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                    .arg(Dialect::ident(indexName(ix)), Dialect::ident(ix.table), cols.join(QLatin1Char(','))));
     }
-    // Version 2. Looked at on every start, as pg_trgm may have become available since.
+    // Version 2. Looked at on every start the index is missing, as pg_trgm may have
+    // become available since.
     for (const auto &ix : textIndexes())
         textsearch::ensure(db, ix);
+    if (have < 3)
+        roundStoredMoney(db);
     seed(db);
     db.run(QStringLiteral("UPDATE vt_schema SET version=?"), {kCurrentVersion});
     tx.commit();

@@ -1,5 +1,6 @@
 #pragma once
 #include "Database.h"
+#include "OpResult.h"
 #include "TextSearch.h"
 #include <QList>
 #include <QString>
@@ -30,7 +31,8 @@ namespace schema {
 // The schema version this build creates and upgrades to.
 //   1  tables, indexes and seed rows
 //   2  substring (trigram) indexes of textIndexes()
-constexpr int kCurrentVersion = 2;
+//   3  SQLite money columns rounded to cents once
+constexpr int kCurrentVersion = 3;
 
 const QList<TableDef> &tables();
 const TableDef *table(const QString &name);
@@ -46,11 +48,23 @@ inline const QString kWalkInName = QStringLiteral("无卡会员");
 inline const QString kAdminName = QStringLiteral("系统管理员");
 inline const QString kAdminRightsType = QStringLiteral("系统管理员");
 
+// Text columns hold at most kTextLength characters on both databases, as PostgreSQL's
+// VARCHAR(255) does. Operations check what they write before writing, so a too long value
+// is refused with the field's name on either database instead of the server's own text.
+constexpr int kTextLength = 255;
+// Characters as the databases count them (a character outside the BMP counts once).
+int textLength(const QString &text);
+// "[<label>]的内容太长，最多只能输入255个字，请您重新输入", focused on `field` (the label when empty).
+OpResult checkTextLength(const QString &value, const QString &label, const QString &field = {});
+// The first text column among `columns` of `table` whose value in `values` is too long.
+OpResult checkTextColumns(const QString &table, const QStringList &columns, const QVariantList &values);
+
 QString columnSql(const Dialect &d, ColType t);
 QString createTableSql(const Dialect &d, const TableDef &t);
 
 // Creates every missing table, index and seed row, or upgrades an older database in
-// place; all in one transaction. Throws DbError.
+// place; all in one transaction. A complete database of this version is only read: no
+// write lock is taken. Throws DbError (busy() when another connection holds the lock).
 void ensure(Database &db);
 int version(const Database &db);
 // Seeds the rows a fresh or emptied database must hold (walk-in member and level,

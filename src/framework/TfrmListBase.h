@@ -89,6 +89,8 @@ protected:
     // Called first by applyMode(), before the mode's statement is loaded.
     virtual void prepareMode(ListMode) {}
     void setBaseFilter(const QString &filter) { m_config.baseFilter = filter; }
+    // The caption of the Excel export and the printed list.
+    void setTitle(const QString &title) { m_config.title = title; }
     QString joinConditions(const QString &a, const QString &b) const;
     // Double click or Enter on a row.
     virtual void openRow(int row);

@@ -300,6 +300,9 @@ OpResult SaveMember(TDM &dm, const MemberEdit &edit, qint64 *newId)
             }
         }
     }
+    const OpResult lengths = schema::checkTextColumns(kTable, columns, values);
+    if (!lengths)
+        return lengths;
     const QString plainPassword = v.value(QStringLiteral("密码")).toString();
     const bool writePassword = adding ? (edit.passwordChanged || v.contains(QStringLiteral("密码")))
                                       : edit.passwordChanged;

@@ -1,5 +1,8 @@
 #include "StockCommands.h"
 #include "TfrmAreaClass.h"
+#include "TfrmBSRec.h"
+#include "TfrmInRec.h"
+#include "TfrmPDRec.h"
 #include "TfrmPosClass.h"
 #include "TfrmProviderClass.h"
 #include "TfrmSaleClassAbateParam.h"
@@ -7,6 +10,7 @@
 #include "TfrmSpRec.h"
 #include "app/Commands.h"
 #include "stock/Goods.h"
+#include "stock/StockDocuments.h"
 
 namespace vt {
 
@@ -41,6 +45,34 @@ void addStockCommands(CommandTable &t)
     t.list(QStringLiteral("系统查询"), 10, QStringLiteral("商品信息查询"), rights, key, ListMode::Query, all);
     t.list(QStringLiteral("系统报表"), 10, QStringLiteral("商品信息报表"), rights, key, ListMode::Report, all);
     t.list(QStringLiteral("今日信息"), 10, QStringLiteral("今日商品信息报表"), rights, key, ListMode::Today, all);
+
+    // Stock documents: one list window each; the report and today entries hide editing.
+    struct Area {
+        QString key, management, word, managementMenu;
+        int managementPosition, position;
+        QStringList rights;
+        std::function<TfrmListBase *(TDM &, ListMode)> make;
+    };
+    const QStringList inOutRights = rightPair(QStringLiteral("进货及退货管理"));
+    const Area areas[] = {
+        {QStringLiteral("TfrmBSRec"), QStringLiteral("商品报损管理"), QStringLiteral("报损"), files, 40, 20,
+         rightPair(QStringLiteral("商品报损管理")), [](TDM &dm, ListMode) -> TfrmListBase * { return new TfrmBSRec(dm); }},
+        {QStringLiteral("TfrmPDRec"), QStringLiteral("商品盘点管理"), QStringLiteral("盘点"), files, 50, 30,
+         rightPair(QStringLiteral("商品盘点管理")), [](TDM &dm, ListMode) -> TfrmListBase * { return new TfrmPDRec(dm); }},
+        {QStringLiteral("TfrmInRec"), QStringLiteral("进货管理"), QStringLiteral("进货"), QStringLiteral("基本操作"), 80, 140,
+         inOutRights, [](TDM &dm, ListMode) -> TfrmListBase * { return new TfrmInRec(dm, InOut::Purchase); }},
+        {QStringLiteral("TfrmInBackRec"), QStringLiteral("退货管理"), QStringLiteral("退货"), QStringLiteral("基本操作"), 90,
+         150, inOutRights, [](TDM &dm, ListMode) -> TfrmListBase * { return new TfrmInRec(dm, InOut::Return); }},
+    };
+    for (const Area &a : areas) {
+        t.list(a.managementMenu, a.managementPosition, a.management, a.rights, a.key, ListMode::Management, a.make);
+        t.list(QStringLiteral("系统查询"), a.position, a.word + QStringLiteral("信息查询"), a.rights, a.key, ListMode::Query,
+               a.make);
+        t.list(QStringLiteral("系统报表"), a.position, a.word + QStringLiteral("信息报表"), a.rights, a.key, ListMode::Report,
+               a.make);
+        t.list(QStringLiteral("今日信息"), a.position, QStringLiteral("今日") + a.word + QStringLiteral("信息报表"), a.rights,
+               a.key, ListMode::Today, a.make);
+    }
 
     t.toolButton(70, QStringLiteral("商品档案"), {QStringLiteral("商品档案")}, QStringLiteral("goods"));
 }

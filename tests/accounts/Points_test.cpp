@@ -52,6 +52,8 @@ TEST(Points, AccrualTable)
         {"below one point is kept", byAmount(10, true), 5, 20, 1, 500, 0, 70, 5, 70},
         {"negative amount, kept", byAmount(10, true), 10, 50, 1, -2500, -2, 0, 8, 0},
         {"negative amount, lost truncates toward zero", byAmount(10, false), 10, 0, 1, -1500, -1, 0, 9, 0},
+        {"negative amount rounds with the remainder", byAmount(10, true), 0, 50, 1, -125, 0, 38, 0, 38},
+        {"positive amount on a negative remainder", byAmount(10, true), 0, -50, 1, 125, 0, -38, 0, -38},
         {"by quantity, 10 pieces at 3, lost", byQuantity(3, false), 0, 0, 10, 99900, 3, 0, 3, 0},
         {"by quantity, 10 pieces at 3, kept", byQuantity(3, true), 0, 67, 10, 0, 4, 0, 4, 0},
         {"by quantity ignores the amount", byQuantity(1, true), 0, 0, 2, 123456, 2, 0, 2, 0},

@@ -242,4 +242,42 @@ TEST_P(TopUpDb, ConcurrentTopUpsOfOneCard)
     }
 }
 
+// Another till holds the lock longer than this one waits: the top-up fails with the
+// database's reason, in Chinese first, and nothing of it is stored.
+TEST_P(TopUpDb, BusyDatabaseSaysSo)
+{
+    member(QStringLiteral("M1"), kCardStored, kStatusActive, QStringLiteral("5"));
+    ConnectionSettings settings = m_module->scratch.settings();
+    settings.busyTimeoutMs = 200;
+    TDM till(dm().folder().root());
+    QString err;
+    ASSERT_TRUE(till.openWith(settings, &err)) << err.toStdString();
+    till.params = dm().params;
+    till.CurrentRights.flags[kTopUpRight] = true;
+
+    Database other;
+    ASSERT_TRUE(other.open(settings));
+    {
+        Transaction hold(other);
+        other.run(QStringLiteral("UPDATE 会员档案 SET 备注='另一台收银机' WHERE 编号='M1'"));
+        const TopUpResult r = TopUp(till, {QStringLiteral("M1"), QStringLiteral("10"), QString(), QString()});
+        EXPECT_FALSE(r);
+        EXPECT_TRUE(r.status.message.startsWith(kMsgDatabaseBusy)) << r.status.message.toStdString();
+        EXPECT_GT(r.status.message.size(), kMsgDatabaseBusy.size() + 1) << "the database's own text follows";
+    }
+    EXPECT_EQ(topUpCount(), 0);
+    EXPECT_EQ(money(memberRow(QStringLiteral("M1")).value(QStringLiteral("卡内金额"))).toString(), QStringLiteral("5.00"));
+}
+
+// Three top-ups of 0.10 leave a balance the database finds as 0.30, not 0.30000000000000004.
+TEST_P(TopUpDb, BalanceComparesAsShown)
+{
+    member(QStringLiteral("M1"), kCardStored, kStatusActive, QStringLiteral("0"));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(topUp(QStringLiteral("M1"), QStringLiteral("0.10")));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 会员档案 WHERE 卡内金额=? AND 充值总额=?"),
+                          {Money::fromCents(30).toVariant(), Money::fromCents(30030).toVariant()}).toInt(),
+              1);
+}
+
 VT_INSTANTIATE_DB_TEST(TopUpDb);

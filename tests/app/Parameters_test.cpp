@@ -3,7 +3,12 @@
 #include "support/TestDb.h"
 #include <QFile>
 #include <QSqlRecord>
+#include <QFileInfo>
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace vt;
@@ -23,6 +28,45 @@ void writeFile(const QString &path, const QString &text)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(text.toUtf8());
 }
+
+// Makes a folder refuse new files for as long as it lives. chmod does not stop root, so
+// root sets the immutable flag; where neither works, ok() is false.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString &path) : m_path(path)
+    {
+        m_mode = QFile::permissions(path);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        if (::geteuid() == 0)
+            m_ok = setImmutable(true);
+        else
+            m_ok = true;
+    }
+    ~ReadOnlyFolder()
+    {
+        if (::geteuid() == 0)
+            setImmutable(false);
+        QFile::setPermissions(m_path, m_mode);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+    QString m_path;
+    QFileDevice::Permissions m_mode;
+    bool m_ok = false;
+};
 
 } // namespace
 
@@ -359,6 +403,36 @@ TEST_P(ParametersDb, RefusedSaveChangesNothing)
     EXPECT_EQ(rowSnapshot(), row);
     EXPECT_EQ(fileText(iniPath()), file);
     EXPECT_EQ(dm().params.Pagesize, 100);
+}
+
+// A workstation file that cannot be written leaves the row, the file and the loaded values
+// as they were, and nothing is logged.
+TEST_P(ParametersDb, UnwritableIniSavesNothing)
+{
+    const ParameterForm base = loadedForm();
+    const QString row = rowSnapshot();
+    const QString file = fileText(iniPath());
+    ParameterForm f = base;
+    f.Pagesize = QStringLiteral("30");
+    f.收银台编号 = QStringLiteral("009");
+    OpResult r;
+    {
+        ReadOnlyFolder lock(QFileInfo(iniPath()).absolutePath());
+        if (!lock.ok())
+            GTEST_SKIP() << "cannot make the folder read-only here";
+        r = SaveParameters(dm(), f);
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith(QStringLiteral("系统参数没有保存："))) << r.message.toStdString();
+    EXPECT_EQ(rowSnapshot(), row);
+    EXPECT_EQ(fileText(iniPath()), file);
+    EXPECT_EQ(dm().params.Pagesize, 100);
+    EXPECT_EQ(logCount(QStringLiteral("修改[系统参数]")), 0);
+
+    // Once the file can be written, the same save goes through whole.
+    ASSERT_TRUE(SaveParameters(dm(), f).ok);
+    EXPECT_EQ(dm().params.Pagesize, 30);
+    EXPECT_EQ(ini(QStringLiteral("收银台"), QStringLiteral("编号")), QStringLiteral("009"));
 }
 
 TEST_P(ParametersDb, ShopInfoSave)

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace vt;
 
@@ -133,6 +134,121 @@ TEST(Startup, MissingDatabaseFileAsksForConfiguration)
     EXPECT_FALSE(QFileInfo::exists(folder.databaseDir() + folder.defaultDatabaseName()));
 }
 
+// An existing file that is empty or not a database is a loss to report, never a new shop.
+TEST(Startup, EmptyOrForeignDatabaseFileIsNotSeeded)
+{
+    const struct { const char *what; QByteArray content; } cases[] = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("not a database, just some text that is long enough to have a header\n")},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const DataFolder folder(dir.path());
+        ASSERT_TRUE(initializeDataFolder(folder, {}, nullptr));
+        const QString file = folder.databaseDir() + folder.defaultDatabaseName();
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(file + suffix);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.content);
+        f.close();
+
+        TDM dm(folder.root());
+        const OpenResult r = dm.openDatabase();
+        EXPECT_FALSE(r.ok) << c.what;
+        EXPECT_TRUE(r.startDatabaseTool) << c.what;
+        EXPECT_EQ(r.fatalMessage, kMsgOpenFailed) << c.what;
+        EXPECT_EQ(QFileInfo(file).size(), c.content.size()) << c.what;
+
+        Database direct;
+        ConnectionSettings s;
+        s.sqliteFile = file;
+        QString err;
+        EXPECT_FALSE(direct.open(s, &err)) << c.what;
+        EXPECT_TRUE(err.contains(file)) << err.toStdString();
+    }
+}
+
+TEST(Startup, SqliteCommitsAreDurable)
+{
+    QTemporaryDir dir;
+    Database db;
+    ConnectionSettings s;
+    s.sqliteFile = dir.filePath(QStringLiteral("d.db"));
+    ASSERT_TRUE(db.open(s));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2);   // FULL
+}
+
+namespace {
+
+// Another till in the middle of a posting: it holds SQLite's write lock or, on the
+// server, the lock its update took on the member table.
+struct OtherTillPosting {
+    Database db;
+    std::optional<Transaction> tx;
+    explicit OtherTillPosting(const ConnectionSettings &s)
+    {
+        EXPECT_TRUE(db.open(s));
+        tx.emplace(db);
+        db.run(QStringLiteral("UPDATE 会员档案 SET 备注=备注"));
+    }
+    void finish() { tx->commit(); }
+};
+
+ConnectionSettings impatient(ConnectionSettings s)
+{
+    s.busyTimeoutMs = 200;
+    return s;
+}
+
+} // namespace
+
+TEST(Startup, UpgradeWhileAnotherTillPostsIsReportedBusy)
+{
+    QTemporaryDir dir;
+    const DataFolder folder(dir.path());
+    ASSERT_TRUE(initializeDataFolder(folder, {}, nullptr));
+    ConnectionSettings s;
+    s.sqliteFile = folder.databaseDir() + folder.defaultDatabaseName();
+    {
+        Database db;
+        ASSERT_TRUE(db.open(s));
+        db.run(QStringLiteral("UPDATE vt_schema SET version=1"));
+    }
+    OtherTillPosting other(impatient(s));
+    TDM dm(folder.root());
+    dm.busyTimeoutMs = 200;
+    const OpenResult r = dm.openDatabase();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.busy);
+    EXPECT_FALSE(r.startDatabaseTool);
+    EXPECT_TRUE(r.fatalMessage.startsWith(kMsgDatabaseBusy)) << r.fatalMessage.toStdString();
+
+    other.finish();
+    EXPECT_TRUE(dm.openDatabase().ok);
+}
+
+TEST(Startup, ForcedInitCopiesAnUnreadableFileAsItIs)
+{
+    QTemporaryDir dir;
+    const DataFolder folder(dir.path());
+    ASSERT_TRUE(initializeDataFolder(folder, {}, nullptr));
+    const QString file = folder.databaseDir() + folder.defaultDatabaseName();
+    QFile::remove(file + QStringLiteral("-wal"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("damaged beyond reading");
+    f.close();
+    InitOptions o;
+    o.force = true;
+    QString err, backup;
+    ASSERT_TRUE(initializeDataFolder(folder, o, &err, &backup)) << err.toStdString();
+    QFile copy(backup);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("damaged beyond reading"));
+}
+
 class DataModuleDb : public test::DbTest {};
 
 TEST_P(DataModuleDb, OperationLogKeepsTextAsTypedAndNeverThrows)
@@ -203,6 +319,76 @@ TEST_P(DataModuleDb, BackupToMissingFolderFailsCleanly)
     const BackupResult r = backupDatabase(db(), QStringLiteral("/nonexistent/folder"), QStringLiteral("t"));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.message.contains(QStringLiteral("备份文件夹不存在")));
+}
+
+TEST_P(DataModuleDb, OpensWhileAnotherTillPosts)
+{
+    const ConnectionSettings s = impatient(m_module->scratch.settings());
+    OtherTillPosting other(s);
+    TDM till(m_module->scratch.folder() + QStringLiteral("/data"));
+    QString err;
+    bool busy = true;
+    ASSERT_TRUE(till.openWith(s, &err, &busy)) << err.toStdString();
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(till.db().scalar(QStringLiteral("SELECT count(*) FROM 管理员档案")).toInt(), 1);
+}
+
+TEST_P(DataModuleDb, UpgradeWaitsForAnotherTillAsBusy)
+{
+    db().run(QStringLiteral("UPDATE vt_schema SET version=1"));
+    const ConnectionSettings s = impatient(m_module->scratch.settings());
+    OtherTillPosting other(s);
+    TDM till(m_module->scratch.folder() + QStringLiteral("/data"));
+    QString err;
+    bool busy = false;
+    EXPECT_FALSE(till.openWith(s, &err, &busy));
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(err.startsWith(kMsgDatabaseBusy)) << err.toStdString();
+    // The database's own words follow the explanation.
+    EXPECT_GT(err.size(), kMsgDatabaseBusy.size() + 1);
+
+    other.finish();
+    ASSERT_TRUE(till.openWith(s, &err, &busy)) << err.toStdString();
+    EXPECT_EQ(schema::version(till.db()), schema::kCurrentVersion);
+}
+
+// "init --force" replaces a shop's database only after copying it into Backup/.
+TEST_P(DataModuleDb, ForcedInitKeepsABackupOfWhatItReplaces)
+{
+    QTemporaryDir dir;
+    const DataFolder folder(dir.path());
+    InitOptions o;
+    if (GetParam() == DbKind::Postgres)
+        o.connection = m_module->scratch.settings();
+    else
+        ASSERT_TRUE(initializeDataFolder(folder, o, nullptr));
+    ConnectionSettings live = o.connection;
+    if (GetParam() == DbKind::Sqlite)
+        live.sqliteFile = folder.databaseDir() + folder.defaultDatabaseName();
+    {
+        Database shop;
+        ASSERT_TRUE(shop.open(live));
+        shop.run(QStringLiteral("INSERT INTO 产地类型 (类型名称) VALUES ('旧店的数据')"));
+    }
+    QString err, backup;
+    EXPECT_FALSE(initializeDataFolder(folder, o, &err, &backup));
+    EXPECT_TRUE(backup.isEmpty());
+
+    o.force = true;
+    ASSERT_TRUE(initializeDataFolder(folder, o, &err, &backup)) << err.toStdString();
+    ASSERT_FALSE(backup.isEmpty());
+    EXPECT_TRUE(backup.startsWith(folder.backupDir())) << backup.toStdString();
+    EXPECT_GT(QFileInfo(backup).size(), 0);
+    Database shop;
+    ASSERT_TRUE(shop.open(live));
+    EXPECT_EQ(shop.scalar(QStringLiteral("SELECT count(*) FROM 产地类型")).toInt(), 0);
+    if (GetParam() == DbKind::Sqlite) {
+        Database copy;
+        ConnectionSettings s;
+        s.sqliteFile = backup;
+        ASSERT_TRUE(copy.open(s));
+        EXPECT_EQ(copy.scalar(QStringLiteral("SELECT 类型名称 FROM 产地类型")).toString(), QStringLiteral("旧店的数据"));
+    }
 }
 
 VT_INSTANTIATE_DB_TEST(DataModuleDb);

@@ -3,6 +3,7 @@
 #include "framework/ExcelReader.h"
 #include "framework/ExcelSource.h"
 #include "framework/Money.h"
+#include "framework/Schema.h"
 #include "support/TestDb.h"
 #include <QBuffer>
 #include <QDir>
@@ -494,6 +495,29 @@ TEST_P(ExcelDb, BadRowRollsBackTheWholeImport)
     // The connection is usable afterwards.
     insertGoods(db(), {QStringLiteral("1"), S("后"), QStringLiteral("9"), QStringLiteral("1.00"), 1, false, {}});
     EXPECT_EQ(db().scalar(S("SELECT count(*) FROM 商品档案")).toInt(), 1);
+}
+
+TEST_P(ExcelDb, TooLongTextStopsTheImportOnBothDatabases)
+{
+    const QString longName(schema::kTextLength + 1, QChar(0x957F));   // 长
+    ListRowSource src({{S("编号"), {}, ExcelKind::Text}, {S("名称"), {}, ExcelKind::Text}, {S("条形码"), {}, ExcelKind::Text},
+                       {S("辅助条码"), {}, ExcelKind::Text}},
+                      {{QStringLiteral("A1"), S("一"), QStringLiteral("1"), QString()},
+                       {QStringLiteral("A2"), longName, QStringLiteral("2"), QString()}});
+    const QString file = dir.filePath(QStringLiteral("long.xlsx"));
+    ExcelExportOptions o;
+    o.fileName = file;
+    o.title = QStringLiteral("S");
+    ASSERT_TRUE(ExportToExcel(src, o).ok);
+    ExcelImportRequest r;
+    r.fileName = file;
+    r.sheet = QStringLiteral("S");
+    r.mode = ExcelImportMode::AddAll;
+    const auto res = ImportFromExcel(db(), goodsSettings(), r);
+    EXPECT_FALSE(res.ok);
+    EXPECT_EQ(res.message, importmsg::kBadFormat + QLatin1Char('\n') + S("第 3 行 [ 名称 ] 的内容太长，最多只能有 255 个字"));
+    EXPECT_EQ(res.failedColumn, S("名称"));
+    EXPECT_EQ(db().scalar(S("SELECT count(*) FROM 商品档案")).toInt(), 0);
 }
 
 TEST_P(ExcelDb, RefusalsNameTheProblem)

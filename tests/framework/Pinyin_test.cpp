@@ -56,6 +56,29 @@ TEST(PinyinInitials, GivesSearchCodeForMixedText)
             << "text: " << c.text;
 }
 
+// Goods names are searched by the initials a cashier says: each character's usual reading,
+// not the first one a dictionary lists.
+TEST(PinyinInitials, GoodsNamesUseTheUsualReading)
+{
+    const Case cases[] = {
+        {"番茄酱", "FQJ"},
+        {"长城干红", "CCGH"},
+        {"长虹电视", "CHDS"},
+        {"调味料", "TWL"},
+        {"空调", "KT"},
+        {"果脯", "GF"},
+        {"蛤蜊", "GL"},
+        {"海参", "HS"},
+        {"儿童牛奶", "ETNN"},
+        {"乐事薯片", "LSSP"},
+        {"曲奇饼干", "QQBG"},
+        {"方便面", "FBM"},
+        {"银行", "YX"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(vt::PinyinInitials(QString::fromUtf8(c.text)), QString::fromUtf8(c.initials)) << "text: " << c.text;
+}
+
 // GB2312 level-1 hanzi (B0A1-D7F9) are sorted by pinyin, so the block a code falls in
 // fixes its initial: an independent check of the whole generated table's alignment and
 // of tone stripping. A few polyphones are sorted under a reading other than Unihan's
@@ -69,8 +92,8 @@ TEST(PinyinInitials, FollowsGb2312PinyinOrder)
         {0xCBFA, 'T'}, {0xCDDA, 'W'}, {0xCEF4, 'X'}, {0xD1B9, 'Y'}, {0xD4D1, 'Z'}, {0xD7FA, 0},
     };
     const std::map<int, char> otherReading = {
-        {0xB1D9, 'P'}, {0xB2B4, 'P'}, {0xB3A4, 'Z'}, {0xB3D7, 'S'}, {0xB8AC, 'P'}, {0xB8F2, 'H'},
-        {0xBCF7, 'K'}, {0xBFA9, 'G'}, {0xBFC8, 'H'}, {0xBFFE, 'G'}, {0xC6D2, 'B'}, {0xC7D1, 'J'},
+        {0xB1D9, 'P'}, {0xB2B4, 'P'}, {0xB2CE, 'S'}, {0xB3D7, 'S'}, {0xB5F7, 'T'}, {0xBAC7, 'A'},
+        {0xBCF7, 'K'}, {0xBFA9, 'G'}, {0xBFC8, 'H'}, {0xBFFE, 'G'}, {0xC6D2, 'B'},
         {0xC8B2, 'G'}, {0xCBC5, 'C'}, {0xCFC3, 'S'}, {0xD0F3, 'C'}, {0xD3F5, 'X'}, {0xD4F8, 'C'},
         {0xD4FE, 'Y'}, {0xD5B7, 'N'}, {0xD7B5, 'C'},
     };

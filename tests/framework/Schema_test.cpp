@@ -1,3 +1,4 @@
+#include "framework/Money.h"
 #include "framework/Schema.h"
 #include "support/TestDb.h"
 #include <QSqlRecord>
@@ -49,6 +50,23 @@ TEST_P(SchemaDb, EnsureIsIdempotentAndAddsMissingColumns)
     EXPECT_TRUE(db().columnExists(QStringLiteral("收款机"), QStringLiteral("备注")));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 管理员档案")).toInt(), 1);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 会员级别")).toInt(), 1);
+}
+
+// Databases written before every money write was rounded are repaired once on upgrade.
+TEST_P(SchemaDb, UpgradeRoundsStoredMoneyToCents)
+{
+    db().run(QStringLiteral("UPDATE 会员档案 SET 卡内金额=0.1, 充值总额=-1.1"));
+    db().run(QStringLiteral("UPDATE 会员档案 SET 卡内金额=卡内金额+0.1+0.1, 充值总额=充值总额+1.0+0.1"));
+    db().run(QStringLiteral("INSERT INTO 日常收支信息 (收支金额) VALUES (0.7)"));
+    db().run(QStringLiteral("UPDATE 日常收支信息 SET 收支金额=收支金额+0.1+0.1"));
+    db().run(QStringLiteral("UPDATE vt_schema SET version=1"));
+    schema::ensure(db());
+    EXPECT_EQ(schema::version(db()), schema::kCurrentVersion);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 会员档案 WHERE 卡内金额=? AND 充值总额=?"),
+                          {Money::fromCents(30).toVariant(), Money().toVariant()}).toInt(),
+              1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 会员档案 WHERE 充值总额<0")).toInt(), 0);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 日常收支信息 WHERE 收支金额<?"), {Money::fromCents(90).toVariant()}).toInt(), 0);
 }
 
 TEST_P(SchemaDb, TransactionRollsBackEverything)

@@ -4,6 +4,7 @@
 #include "framework/Dialect.h"
 #include "framework/Money.h"
 #include "framework/widgets/Messages.h"
+#include "members/TfrmInput.h"
 #include "members/TfrmMemList.h"
 #include <QGridLayout>
 #include <QGroupBox>
@@ -226,6 +227,15 @@ void MemberFrame::stopReading()
 void MemberFrame::readCard()
 {
     m_reader->trigger();
+}
+
+bool MemberFrame::askPassword(const MemberRow &row)
+{
+    const QVariant stored = row.value(QStringLiteral("密码"));
+    if (!MemberHasPassword(stored))
+        return true;
+    return TfrmInput::ask(&m_dm.db(), row.value(QStringLiteral("编号")).toString(), stored, window()) ==
+           QStringLiteral("OK");
 }
 
 void MemberFrame::pickMember()

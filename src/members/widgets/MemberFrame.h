@@ -66,6 +66,11 @@ public:
     bool hasMember() const { return !m_member.isEmpty(); }
     void focusMemberField();
     void stopReading();
+    // The pick list's fixed condition, for windows that switch modes.
+    void setFixedCondition(const QString &condition) { m_condition = condition; }
+    // Asks the member's password with TfrmInput when it has one; true when it has none or
+    // the right one was typed.
+    bool askPassword(const MemberRow &row);
 
 signals:
     void memberFound(const vt::MemberRow &row);
