@@ -2,6 +2,7 @@
 #include "devices/CustomerDisplay.h"
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <chrono>
 
 namespace vt {
@@ -9,25 +10,27 @@ namespace vt {
 DisplayFeed::DisplayFeed(const DeviceSettings &s, QObject *receiver, std::function<void(const QString &)> onFailure)
     : m_settings(s), m_receiver(receiver), m_onFailure(std::move(onFailure))
 {
-    if (m_settings.是否有顾客显示器)
-        m_thread = std::thread([this] { run(); });
+    if (m_settings.是否有顾客显示器) {
+        m_thread.reset(QThread::create([this] { run(); }));
+        m_thread->start();
+    }
 }
 
 DisplayFeed::~DisplayFeed()
 {
-    if (!m_thread.joinable())
+    if (!m_thread)
         return;
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     m_wake.notify_all();
-    m_thread.join();
+    m_thread->wait();
 }
 
 void DisplayFeed::show(int indicatorCode, Money amount)
 {
-    if (!m_thread.joinable())
+    if (!m_thread)
         return;
     {
         std::lock_guard lock(m_mutex);

@@ -6,9 +6,10 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <memory>
 
 class QObject;
+class QThread;
 
 namespace vt {
 
@@ -24,7 +25,7 @@ public:
     DisplayFeed(const DisplayFeed &) = delete;
     DisplayFeed &operator=(const DisplayFeed &) = delete;
 
-    bool enabled() const { return m_thread.joinable(); }
+    bool enabled() const { return m_thread != nullptr; }
     void show(int indicatorCode, Money amount);
     // Waits until nothing is waiting or being sent; false after `ms` milliseconds.
     bool waitIdle(int ms);
@@ -41,7 +42,8 @@ private:
     std::optional<std::pair<int, Money>> m_next;
     bool m_busy = false;
     bool m_stop = false;
-    std::thread m_thread;
+    // A Qt thread: the serial port needs one for its notifiers.
+    std::unique_ptr<QThread> m_thread;
 };
 
 } // namespace vt

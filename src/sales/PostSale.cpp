@@ -3,6 +3,7 @@
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/Dialect.h"
+#include "framework/MoneySql.h"
 #include "members/Levels.h"
 #include <QMap>
 #include <QSqlQuery>
@@ -12,15 +13,6 @@
 namespace vt {
 
 namespace {
-
-// Relative money change kept to whole cents: SQLite holds money as binary numbers, and
-// repeated additions of 0.1 must still compare equal to the cent amount. Bind the change
-// (negative to subtract).
-QString moneyAddSql(const Dialect &d, const QString &column)
-{
-    const QString param = d.isPostgres() ? QStringLiteral("CAST(? AS NUMERIC(18,2))") : QStringLiteral("?");
-    return QStringLiteral("%1=ROUND(COALESCE(%1,0)+%2,2)").arg(column, param);
-}
 
 // Every statement of a posting goes through here.
 QSqlQuery exec(Database &db, const QString &sql, const QVariantList &binds)
@@ -190,11 +182,11 @@ PostSaleResult PostSale(TDM &dm, const SaleTicket &ticket, const Settlement &pay
             if (isService.value(it.key()))
                 exec(db, QStringLiteral("UPDATE 商品档案 SET 销售数量=COALESCE(销售数量,0)+?,") + moneyAddSql(db.dialect(), QStringLiteral("销售总额")) +
                              QStringLiteral(" WHERE 编号=?"),
-                     {q, it->second.toVariant(), it.key()});
+                     {q, moneyParam(it->second), it.key()});
             else
                 exec(db, QStringLiteral("UPDATE 商品档案 SET 库存数量=COALESCE(库存数量,0)-?,销售数量=COALESCE(销售数量,0)+?,") +
                              moneyAddSql(db.dialect(), QStringLiteral("销售总额")) + QStringLiteral(" WHERE 编号=?"),
-                     {q, q, it->second.toVariant(), it.key()});
+                     {q, q, moneyParam(it->second), it.key()});
         }
 
         // The member as it is now, locked until the commit.
@@ -281,7 +273,7 @@ PostSaleResult PostSale(TDM &dm, const SaleTicket &ticket, const Settlement &pay
         exec(db, QStringLiteral("UPDATE 会员档案 SET 购买数量=COALESCE(购买数量,0)+?,") + moneyAddSql(db.dialect(), QStringLiteral("购买总额")) +
                      QLatin1Char(',') + moneyAddSql(db.dialect(), QStringLiteral("卡内金额")) +
                      QStringLiteral(",卡内次数=COALESCE(卡内次数,0)-? WHERE 编号=?"),
-             {rec.quantity.toDouble(), rec.total.toVariant(), (-rec.card).toVariant(), qint64(rec.counts), member.number});
+             {rec.quantity.toDouble(), moneyParam(rec.total), moneyParam(-rec.card), qint64(rec.counts), member.number});
 
         TicketRules rules = TicketRules::from(dm.params);
         if (ticket.memberEarnsPoints(rules)) {

@@ -142,9 +142,7 @@ void TfrmGoodsPanel::browse()
 {
     if (beforeLookup && !beforeLookup())
         return;
-    GoodsQuery q;
-    q.where = QStringLiteral("属性<>?");
-    q.binds = {kAttrService};
+    const GoodsQuery q(QStringLiteral("属性<>?"), {kAttrService});
     const QString number = TfrmInfoSel::firstNumber(TfrmInfoSel::pick(m_dm, q, m_browse));
     if (number.isEmpty())
         return;
