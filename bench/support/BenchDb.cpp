@@ -1,6 +1,7 @@
 #include "BenchDb.h"
 #include "framework/Schema.h"
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <cstdio>
@@ -135,6 +136,73 @@ BenchPg::~BenchPg()
         admin.tryExec(QStringLiteral("SET client_min_messages TO warning"));
         admin.tryExec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(m_schema));
     }
+}
+
+struct BenchModule::Impl {
+    QTemporaryDir dir;
+    ConnectionSettings settings;
+    ConnectionSettings admin;
+    QString schema;
+};
+
+BenchModule::BenchModule(DbKind kind, const QString &sqliteCopyOf) : m_impl(std::make_unique<Impl>())
+{
+    ensureApp();
+    if (kind == DbKind::Sqlite) {
+        m_impl->settings.kind = DbKind::Sqlite;
+        m_impl->settings.sqliteFile = m_impl->dir.filePath(QStringLiteral("bench.db"));
+        if (!sqliteCopyOf.isEmpty() && !QFile::copy(sqliteCopyOf, m_impl->settings.sqliteFile))
+            die(QStringLiteral("cannot copy ") + sqliteCopyOf);
+    } else {
+        m_impl->admin = pgSettingsFromEnv();
+        m_impl->schema = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+        Database admin;
+        QString err;
+        if (!admin.open(m_impl->admin, &err))
+            die(QStringLiteral("PostgreSQL: ") + err);
+        admin.run(QStringLiteral("CREATE SCHEMA ") + m_impl->schema);
+        m_impl->settings = m_impl->admin;
+        m_impl->settings.options = QStringLiteral("options='-c search_path=%1'").arg(m_impl->schema);
+    }
+    m_dm = another();
+}
+
+BenchModule::~BenchModule()
+{
+    m_dm.reset();
+    if (m_impl->schema.isEmpty())
+        return;
+    Database admin;
+    if (admin.open(m_impl->admin)) {
+        admin.tryExec(QStringLiteral("SET client_min_messages TO warning"));
+        admin.tryExec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(m_impl->schema));
+    }
+}
+
+bool BenchModule::saveCopy(const QString &file)
+{
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!m_dm->db().tryExec(QStringLiteral("VACUUM INTO ?"), {part}))
+        return false;
+    QFile::remove(file);
+    return QFile::rename(part, file);
+}
+
+Database &BenchModule::db()
+{
+    return m_dm->db();
+}
+
+std::unique_ptr<TDM> BenchModule::another() const
+{
+    auto dm = std::make_unique<TDM>(m_impl->dir.path());
+    QString err;
+    if (!dm->openWith(m_impl->settings, &err))
+        die(QStringLiteral("cannot open: ") + err);
+    if (m_impl->settings.kind == DbKind::Sqlite)
+        dm->db().run(QStringLiteral("PRAGMA synchronous=FULL"));
+    return dm;
 }
 
 } // namespace vt::bench

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/TDM.h"
 #include "framework/Database.h"
 #include <QString>
 #include <functional>
@@ -45,6 +46,27 @@ private:
     ConnectionSettings m_admin;
     QString m_schema;
     std::unique_ptr<Database> m_db;
+};
+
+// A data module (TDM) on a fresh database, for operations that take one: a SQLite file on
+// disk with every commit synced (synchronous=FULL), or a new schema on the PostgreSQL
+// server named by VT_TEST_PG (dropped when the object goes).
+class BenchModule {
+public:
+    // sqliteCopyOf: a SQLite file to start from (copied, so runs never change it).
+    explicit BenchModule(DbKind kind, const QString &sqliteCopyOf = QString());
+    ~BenchModule();
+    TDM &dm() { return *m_dm; }
+    Database &db();
+    // A second data module on the same database (another till).
+    std::unique_ptr<TDM> another() const;
+    // SQLite: writes a compact copy of the database to `file` (for later runs to start from).
+    bool saveCopy(const QString &file);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<TDM> m_dm;
 };
 
 } // namespace vt::bench

@@ -88,7 +88,13 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
     for (const QString &c : order) {
         if (containing.contains(c))
             continue;
-        terms << c + QStringLiteral("=?");
+        // Most goods leave their barcodes empty, so SQLite's statistics rate "barcode=?" as
+        // matching every row and scan the whole table for the OR. As a key list of its own
+        // the term keeps its index whatever the statistics say.
+        if (db.dialect().isSqlite() && c != QStringLiteral("编号"))
+            terms << QStringLiteral("(ID IN (SELECT ID FROM 商品档案 WHERE %1=?))").arg(c);
+        else
+            terms << c + QStringLiteral("=?");
         q.m_headBinds << t;
     }
     if (index.sql.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "framework/Schema.h"
 #include "framework/TextSearch.h"
 #include "support/TestDb.h"
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 using namespace vt;
@@ -185,3 +186,33 @@ TEST_P(GoodsLookupDb, PickListBlocksCoverTheResultOnce)
 VT_INSTANTIATE_DB_TEST(GoodsLookupDb);
 
 } // namespace
+
+// A shop whose goods mostly have no auxiliary barcode (and services no barcode at all):
+// a scanned code is still found through the indexes, not by reading every goods row.
+TEST(GoodsLookupPlan, EmptyBarcodesDoNotTurnALookupIntoAScan)
+{
+    TestModule m(DbKind::Sqlite);
+    Database &db = m.db();
+    {
+        Transaction tx(db);
+        for (int i = 0; i < 3000; ++i)
+            addGoods(db, {QStringLiteral("%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i),
+                          i % 2 ? QStringLiteral("69%1").arg(i, 11, 10, QLatin1Char('0')) : QString(), QString(),
+                          QStringLiteral("SP%1").arg(i)});
+        tx.commit();
+    }
+    db.run(QStringLiteral("UPDATE 商品档案 SET 条形码='' WHERE 条形码 IS NULL"));
+    db.run(QStringLiteral("UPDATE 商品档案 SET 辅助条码=''"));
+    db.run(QStringLiteral("ANALYZE"));
+    GoodsQuery q = FindGoodsSql(db, GoodsFilter{}, QStringLiteral("6900000001235"));
+    q.append(QStringLiteral(" AND 是否注销=?"), {false});
+    EXPECT_EQ(goodsNumbers(db, q, 2), QStringList{QStringLiteral("0001235")});
+    QSqlQuery plan = db.run(QStringLiteral("EXPLAIN QUERY PLAN SELECT 编号 FROM 商品档案 WHERE (") + q.where() +
+                                QStringLiteral(") ORDER BY 编号, ID LIMIT 2"),
+                            q.binds());
+    QStringList steps;
+    while (plan.next())
+        steps << plan.value(3).toString();
+    for (const QString &s : steps)
+        EXPECT_FALSE(s.startsWith(QStringLiteral("SCAN 商品档案")) && !s.contains(QStringLiteral("_trgm"))) << s.toStdString();
+}

@@ -132,7 +132,7 @@ inline QStringList englishWords(const QString &text)
         QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("bmp"),
         QStringLiteral("SQLite"), QStringLiteral("PostgreSQL"), QStringLiteral("Ctrl"), QStringLiteral("Alt"),
         QStringLiteral("Shift"), QStringLiteral("Del"), QStringLiteral("Esc"), QStringLiteral("Enter"), QStringLiteral("Tab"),
-        QStringLiteral("Space"), QStringLiteral("PgUp"), QStringLiteral("PgDown"),
+        QStringLiteral("Space"), QStringLiteral("PgUp"), QStringLiteral("PgDown"), QStringLiteral("Home"), QStringLiteral("End"),
         // barcode standards go by these names in Chinese too
         QStringLiteral("Code"), QStringLiteral("EAN"), QStringLiteral("UPC"), QStringLiteral("QR"),
         // placeholders of the printed layouts, typed as they are

@@ -5,6 +5,7 @@
 #include "stock/StockCommands.h"
 #include "members/MemberCommands.h"
 #include "accounts/AccountCommands.h"
+#include "sales/SaleCommands.h"
 #include "maintenance/MaintenanceCommands.h"
 
 namespace vt {
@@ -16,6 +17,7 @@ void addAllCommands(CommandTable &table)
     addStockCommands(table);
     addMemberCommands(table);
     addAccountCommands(table);
+    addSaleCommands(table);
     addMaintenanceCommands(table);
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+#include "PostSale.h"
+#include "devices/Receipt.h"
+
+namespace vt {
+
+// The sale receipt's body between the title rule and the footers, laid out for the path
+// it goes to (the system printer's columns are wider).
+ReceiptBody SaleReceiptBody(const SaleRecord &r, ReceiptPath path);
+
+// The frame options of sale receipts: the port path's title rule is 4 dashes longer.
+ReceiptOptions SaleReceiptOptions();
+
+// Prints the receipt of a posted sale "小票打印份数" times when "是否有小票机" is on.
+OpResult PrintSaleReceipt(const DeviceSettings &s, const SaleRecord &r);
+
+} // namespace vt
