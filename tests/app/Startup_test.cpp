@@ -336,6 +336,8 @@ TEST_P(DataModuleDb, OpensWhileAnotherTillPosts)
 TEST_P(DataModuleDb, UpgradeWaitsForAnotherTillAsBusy)
 {
     db().run(QStringLiteral("UPDATE vt_schema SET version=1"));
+    // An upgrade that has to build an index on the table the other till is writing.
+    db().run(QStringLiteral("DROP INDEX ix_会员档案_姓名"));
     const ConnectionSettings s = impatient(m_module->scratch.settings());
     OtherTillPosting other(s);
     TDM till(m_module->scratch.folder() + QStringLiteral("/data"));
