@@ -1,4 +1,6 @@
 #include "AccountCommands.h"
+#include "TfrmMemHD.h"
+#include "TfrmMemHDRec.h"
 #include "TfrmMemHZ.h"
 #include "TfrmMemHZRec.h"
 #include "TfrmMemYa.h"
@@ -24,6 +26,16 @@ void addAccountCommands(CommandTable &t)
     // Today's report lets the browse right in too, unlike the query and the report.
     t.list(QStringLiteral("今日信息"), 60, QStringLiteral("今日会员充值信息报表"), rightPair(QStringLiteral("会员充值")), key,
            ListMode::Today, topUps);
+
+    const QStringList countRight{QStringLiteral("会员充次_读写")};
+    t.child(QStringLiteral("基本操作"), 20, QStringLiteral("会员充次管理"), countRight, QStringLiteral("TfrmMemHD"),
+            [](TDM &dm) { return new TfrmMemHD(dm); });
+    auto counts = [](TDM &dm, ListMode) -> TfrmListBase * { return new TfrmMemHDRec(dm); };
+    const QString countKey = QStringLiteral("TfrmMemHDRec");
+    t.list(QStringLiteral("系统查询"), 70, QStringLiteral("会员充次信息查询"), countRight, countKey, ListMode::Query, counts);
+    t.list(QStringLiteral("系统报表"), 70, QStringLiteral("会员充次信息报表"), countRight, countKey, ListMode::Report, counts);
+    t.list(QStringLiteral("今日信息"), 70, QStringLiteral("今日会员充次信息报表"), rightPair(QStringLiteral("会员充次")),
+           countKey, ListMode::Today, counts);
 
     // One cancellation window serves both commands; opening it again switches its mode.
     const QStringList cancelRight{QStringLiteral("会员注销管理_读写")};
