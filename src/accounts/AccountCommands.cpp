@@ -1,7 +1,11 @@
 #include "AccountCommands.h"
+#include "TfrmMemBiaoMonth.h"
+#include "TfrmMemBiaoMonthRec.h"
 #include "TfrmMemHD.h"
 #include "TfrmMemHDRec.h"
 #include "TfrmMemHZ.h"
+#include "TfrmMemIntDo.h"
+#include "TfrmMemIntDoRec.h"
 #include "TfrmMemHZRec.h"
 #include "TfrmMemYa.h"
 #include "TfrmMemYaRec.h"
@@ -36,6 +40,26 @@ void addAccountCommands(CommandTable &t)
     t.list(QStringLiteral("系统报表"), 70, QStringLiteral("会员充次信息报表"), countRight, countKey, ListMode::Report, counts);
     t.list(QStringLiteral("今日信息"), 70, QStringLiteral("今日会员充次信息报表"), rightPair(QStringLiteral("会员充次")),
            countKey, ListMode::Today, counts);
+
+    const QStringList giftRight{QStringLiteral("会员积分送礼_读写")};
+    t.child(QStringLiteral("基本操作"), 40, QStringLiteral("会员积分送礼管理"), giftRight, QStringLiteral("TfrmMemIntDo"),
+            [](TDM &dm) { return new TfrmMemIntDo(dm); });
+    auto gifts = [](TDM &dm, ListMode) -> TfrmListBase * { return new TfrmMemIntDoRec(dm); };
+    const QString giftKey = QStringLiteral("TfrmMemIntDoRec");
+    t.list(QStringLiteral("系统查询"), 90, QStringLiteral("会员积分送礼信息查询"), giftRight, giftKey, ListMode::Query, gifts);
+    t.list(QStringLiteral("系统报表"), 90, QStringLiteral("会员积分送礼信息报表"), giftRight, giftKey, ListMode::Report, gifts);
+    t.list(QStringLiteral("今日信息"), 90, QStringLiteral("今日会员积分送礼信息报表"), rightPair(QStringLiteral("会员积分送礼")),
+           giftKey, ListMode::Today, gifts);
+
+    const QStringList packageRight{QStringLiteral("会员包月_读写")};
+    t.child(QStringLiteral("基本操作"), 30, QStringLiteral("会员包月管理"), packageRight, QStringLiteral("TfrmMemBiaoMonth"),
+            [](TDM &dm) { return new TfrmMemBiaoMonth(dm); });
+    auto packages = [](TDM &dm, ListMode) -> TfrmListBase * { return new TfrmMemBiaoMonthRec(dm); };
+    const QString packageKey = QStringLiteral("TfrmMemBiaoMonthRec");
+    t.list(QStringLiteral("系统查询"), 80, QStringLiteral("会员包月信息查询"), packageRight, packageKey, ListMode::Query, packages);
+    t.list(QStringLiteral("系统报表"), 80, QStringLiteral("会员包月信息报表"), packageRight, packageKey, ListMode::Report, packages);
+    t.list(QStringLiteral("今日信息"), 80, QStringLiteral("今日会员包月信息报表"), rightPair(QStringLiteral("会员包月")),
+           packageKey, ListMode::Today, packages);
 
     // One cancellation window serves both commands; opening it again switches its mode.
     const QStringList cancelRight{QStringLiteral("会员注销管理_读写")};
