@@ -11,6 +11,7 @@
 #include "TfrmMemYaRec.h"
 #include "TfrmZMem.h"
 #include "TfrmZMemRec.h"
+#include "Reminders.h"
 #include "app/TDM.h"
 #include <tuple>
 #include "app/Commands.h"
@@ -19,6 +20,7 @@ namespace vt {
 
 void addAccountCommands(CommandTable &t)
 {
+    RegisterReminderWarnings();
     const QStringList topUpRight{QStringLiteral("会员充值_读写")};
     t.child(QStringLiteral("基本操作"), 10, QStringLiteral("会员充值管理"), topUpRight, QStringLiteral("TfrmMemHZ"),
             [](TDM &dm) { return new TfrmMemHZ(dm); });
