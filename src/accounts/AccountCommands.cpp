@@ -7,6 +7,7 @@
 #include "TfrmMemIntDo.h"
 #include "TfrmMemIntDoRec.h"
 #include "TfrmMemHZRec.h"
+#include "TfrmMemWaringRec.h"
 #include "TfrmMemYa.h"
 #include "TfrmMemYaRec.h"
 #include "TfrmZMem.h"
@@ -62,6 +63,16 @@ void addAccountCommands(CommandTable &t)
     t.list(QStringLiteral("系统报表"), 80, QStringLiteral("会员包月信息报表"), packageRight, packageKey, ListMode::Report, packages);
     t.list(QStringLiteral("今日信息"), 80, QStringLiteral("今日会员包月信息报表"), rightPair(QStringLiteral("会员包月")),
            packageKey, ListMode::Today, packages);
+
+    const QStringList reminderRights = rightPair(QStringLiteral("会员事件提醒"));
+    auto reminders = [](TDM &dm, ListMode) -> TfrmListBase * { return new TfrmMemWaringRec(dm); };
+    const QString reminderKey = QStringLiteral("TfrmMemWaringRec");
+    t.list(QStringLiteral("基本操作"), 60, QStringLiteral("会员事件提醒管理"), reminderRights, reminderKey,
+           ListMode::Management, reminders);
+    t.list(QStringLiteral("系统查询"), 120, QStringLiteral("会员事件提醒信息查询"), reminderRights, reminderKey,
+           ListMode::Query, reminders);
+    t.list(QStringLiteral("系统报表"), 120, QStringLiteral("会员事件提醒信息报表"), reminderRights, reminderKey,
+           ListMode::Report, reminders);
 
     // One cancellation window serves both commands; opening it again switches its mode.
     const QStringList cancelRight{QStringLiteral("会员注销管理_读写")};
