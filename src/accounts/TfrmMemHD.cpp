@@ -177,7 +177,6 @@ void TfrmMemHD::post()
 {
     if (!m_frame->hasMember())
         return;
-    updateTotal();
     CountTopUpRequest req;
     req.memberNumber = m_frame->member().value(QStringLiteral("编号")).toString();
     req.counts = m_counts->text();
