@@ -42,6 +42,7 @@ TfrmMemWaringInfo::TfrmMemWaringInfo(TDM &dm, QWidget *parent) : QDialog(parent)
     // The member's values are the editor's own fields below.
     m_frame->panel()->setVisible(false);
 
+    setStyleSheet(QStringLiteral("QLineEdit[readOnly=\"true\"] { background: palette(window); }"));
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     auto text = [&](const QString &caption, const QString &column, int row, int col, bool readOnly = false) {

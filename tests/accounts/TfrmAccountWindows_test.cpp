@@ -8,6 +8,9 @@
 #include "accounts/TfrmMemWaringInfo.h"
 #include "accounts/TfrmMemWaringRec.h"
 #include "app/Operators.h"
+#include "app/Parameters.h"
+#include "app/TfrmMain.h"
+#include "sales/TfrmSale.h"
 #include "app/TDM.h"
 #include "devices/GbkText.h"
 #include "framework/PageShow.h"
@@ -21,6 +24,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -227,4 +232,29 @@ TEST_F(AccountWindows, ReminderEditorAndList)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
     QTest::keyClick(list.grid(), Qt::Key_Escape);
     EXPECT_FALSE(list.isVisible());
+}
+
+// The till opens the count top-up and the points gift windows by Ctrl+F4 and Ctrl+F5.
+TEST_F(AccountWindows, TillKeysOpenCountAndGiftWindows)
+{
+    LoadParameters(dm());
+    ASSERT_TRUE(Login(dm(), schema::kAdminName, QString()).ok);
+    TfrmMain main(dm());
+    main.setExitWithoutAsking(true);
+    main.show();
+    auto child = [&main]<typename W>(W *) -> W * {
+        for (QMdiSubWindow *s : main.mdiArea()->subWindowList())
+            if (auto *c = qobject_cast<W *>(s->widget()))
+                return c;
+        return nullptr;
+    };
+    ASSERT_TRUE(main.runCommand(QStringLiteral("销售管理")));
+    TfrmSale *till = child(static_cast<TfrmSale *>(nullptr));
+    ASSERT_NE(till, nullptr);
+    QWidget *target = till->focusWidget() ? till->focusWidget() : till;
+    QTest::keyClick(target, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_NE(child(static_cast<TfrmMemHD *>(nullptr)), nullptr);
+    target = till->focusWidget() ? till->focusWidget() : till;
+    QTest::keyClick(target, Qt::Key_F5, Qt::ControlModifier);
+    EXPECT_NE(child(static_cast<TfrmMemIntDo *>(nullptr)), nullptr);
 }
