@@ -257,4 +257,15 @@ TEST_F(AccountWindows, TillKeysOpenCountAndGiftWindows)
     target = till->focusWidget() ? till->focusWidget() : till;
     QTest::keyClick(target, Qt::Key_F5, Qt::ControlModifier);
     EXPECT_NE(child(static_cast<TfrmMemIntDo *>(nullptr)), nullptr);
+
+    // On a 1366×768 screen every window of these fits the client area, buttons visible.
+    main.resize(1366, 768);
+    for (const char *command : {"会员充次管理", "会员积分送礼管理", "会员包月管理", "会员事件提醒管理"})
+        ASSERT_TRUE(main.runCommand(QString::fromUtf8(command)));
+    QCoreApplication::processEvents();
+    const QSize client = main.mdiArea()->viewport()->size();
+    for (QMdiSubWindow *s : main.mdiArea()->subWindowList()) {
+        EXPECT_LE(s->frameGeometry().height(), client.height()) << s->widget()->objectName().toStdString();
+        EXPECT_LE(s->frameGeometry().width(), client.width()) << s->widget()->objectName().toStdString();
+    }
 }
