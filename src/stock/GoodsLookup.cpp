@@ -26,6 +26,14 @@ const TextIndex &goodsTextIndex()
     return ix;
 }
 
+// select in 编号 order; its matching rows fetched first where the query says so.
+QString orderedByNumber(const GoodsQuery &query, const QString &select)
+{
+    if (query.matchesFirst())
+        return QStringLiteral("WITH m AS MATERIALIZED (%1) SELECT * FROM m ORDER BY 编号, ID").arg(select);
+    return select + QStringLiteral(" ORDER BY 编号, ID");
+}
+
 } // namespace
 
 GoodsFilter GoodsFilter::fromParameters(const Parameters &p)
@@ -105,6 +113,17 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
             q.m_headBinds += check.binds;
         }
         q.m_head = terms.join(QStringLiteral(" OR "));
+        // PostgreSQL's indexes (trigram included) find the rows of a term of three characters
+        // or more; unless the list is to show a term that names thousands, fetch those first.
+        if (db.dialect().isPostgres() && textsearch::charCount(t) >= textsearch::kMinIndexedChars) {
+            q.m_matchesFirst =
+                candidateCap <= 0 ||
+                db.scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM 商品档案 WHERE %1 LIMIT %2) c")
+                              .arg(q.m_head)
+                              .arg(candidateCap + 1),
+                          q.m_headBinds)
+                        .toInt() <= candidateCap;
+        }
         return q;
     }
     // One look-up in the index for both contains terms, each then checked exactly:
@@ -132,11 +151,11 @@ GoodsQuery FindGoodsSql(const TDM &dm, const QString &text, int candidateCap)
 
 QStringList goodsNumbers(const Database &db, const GoodsQuery &query, int limit)
 {
-    QString sql = QStringLiteral("SELECT 编号 FROM 商品档案");
+    QString sql = QStringLiteral("SELECT 编号, ID FROM 商品档案");
     const QString where = query.where();
     if (!where.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE (") + where + QLatin1Char(')');
-    sql += QStringLiteral(" ORDER BY 编号, ID") + db.dialect().limitClause(limit);
+    sql = orderedByNumber(query, sql) + db.dialect().limitClause(limit);
     QSqlQuery r = db.run(sql, query.binds());
     QStringList out;
     while (r.next())
@@ -176,7 +195,7 @@ GoodsPickQuery::Page GoodsPickQuery::run(const QVariantList &after, int limit) c
     QString sql = QStringLiteral("SELECT %1, ID FROM 商品档案").arg(cols.join(QLatin1Char(',')));
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY 编号, ID") + m_db->dialect().limitClause(limit + 1);
+    sql = orderedByNumber(m_condition, sql) + m_db->dialect().limitClause(limit + 1);
 
     QSqlQuery q = m_db->run(sql, m_condition.binds() + after);
     Page page;

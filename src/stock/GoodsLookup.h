@@ -35,6 +35,10 @@ public:
     QVariantList binds() const;
     // "SELECT * FROM 商品档案 WHERE …" (no WHERE for an empty condition).
     QString sql() const;
+    // The matching rows are few enough to fetch before putting them in 编号 order: on
+    // PostgreSQL an ordered walk of the 编号 index would otherwise read every goods row
+    // when the term names one (a scanned barcode).
+    bool matchesFirst() const { return m_matchesFirst; }
 
 private:
     friend GoodsQuery FindGoodsSql(const Database &, const GoodsFilter &, const QString &, int);
@@ -43,6 +47,7 @@ private:
     QString m_tail;                     // what callers appended
     QVariantList m_tailBinds;
     QString m_close;                    // closes what the head opened
+    bool m_matchesFirst = false;
 };
 
 // The goods a typed or scanned text names: one term per filter item switched on, joined
