@@ -154,7 +154,7 @@ QList<TableDef> buildTables()
              QStringLiteral("ID:a 单号:t 挂单时间:dt 操作员:t 会员编号:t 会员卡号:t 会员姓名:t 会员类型:t 会员级别:t 卡内金额:$ "
                             "卡内次数:n 累计积分:n 会员打折率:n 总数量:n 总金额:$ 是否失效:b"))
       << def(QStringLiteral("退货挂单信息"), QStringLiteral("ID:a 挂单单号:t") + goodsCopy() +
-                 QStringLiteral("数量:n 单价:$ 原零售价:$ 原合计金额:$ 合计金额:$ 进货价:$ 减少利润:$ 是否参与打折:b 是否参与积分:b 是否参与计次:b"))
+                 QStringLiteral("数量:n 单价:$ 原零售价:$ 原合计金额:$ 合计金额:$ 进货价:$ 减少利润:$ 是否参与打折:b 是否参与积分:b 是否参与计次:b 原销售单号:t"))
       // funds
       << def(QStringLiteral("日常收支信息"), QStringLiteral("ID:a 店号:t 收支日期:d 收支类型:t 收支金额:$ 经手人:t 收支信息:m 登记日期:d 操作员:t"))
       << def(QStringLiteral("信息统计"),

@@ -47,6 +47,8 @@ QString ReturnOverSoldMessage(const QString &goodsName, const QString &ticket, c
 SaleLine MakeReturnLine(const GoodsItem &goods, Money price, Quantity q)
 {
     SaleLine l = MakeLine(goods, price, QStringLiteral("100"), q, 0, false);
+    l.discountAmount = Money();      // a return line has no discount column
+    l.minimum = Money();             // nor a minimum price
     recompute(l);
     return l;
 }

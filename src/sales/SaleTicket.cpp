@@ -176,7 +176,10 @@ double CategoryPromotionRate(const Database &db, const QString &attribute, const
 
 bool TicketNumberTaken(const Database &db, const QString &number, const QString &table)
 {
-    const QString t = table == QStringLiteral("退货单") ? table : QStringLiteral("销售单");
+    // Only the tables that hold ticket numbers: the name is part of the statement.
+    static const QStringList known{QStringLiteral("销售单"), QStringLiteral("退货单"), QStringLiteral("销售挂单"),
+                                   QStringLiteral("退货挂单")};
+    const QString t = known.contains(table) ? table : QStringLiteral("销售单");
     return db.scalar(QStringLiteral("SELECT 1 FROM ") + t + QStringLiteral(" WHERE 单号=?"), {number}).isValid();
 }
 

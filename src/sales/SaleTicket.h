@@ -85,11 +85,11 @@ double CategoryPromotionRate(const Database &db, const QString &attribute, const
 // "NO." + operator number + till number + the time as yyMMddhhmmss. Two tickets of one
 // till started within one second would share that text, so the time part moves on to the
 // next second that neither this process has issued nor 销售单 holds. Throws DbError.
-// Return tickets pass 退货单 as `table`.
+// Return tickets pass 退货单 as `table`, parked tickets 销售挂单 or 退货挂单.
 QString NewTicketNumber(const Database &db, const QString &operatorNo, const QString &tillNo,
                         const QDateTime &start = QDateTime::currentDateTime(),
                         const QString &table = QStringLiteral("销售单"));
-// True when `table` (销售单 or 退货单) already holds the number. Throws DbError.
+// True when `table` (销售单, 退货单, 销售挂单, 退货挂单) already holds the number. Throws DbError.
 bool TicketNumberTaken(const Database &db, const QString &number, const QString &table = QStringLiteral("销售单"));
 
 // ---- the ticket ----
