@@ -1,4 +1,5 @@
 #pragma once
+#include "PostSale.h"
 #include "ReturnTicket.h"
 #include "framework/Money.h"
 #include "framework/OpResult.h"
