@@ -30,8 +30,9 @@ QTableView *grid(QWidget *parent, const QString &name)
     return v;
 }
 
-// Fills `model` with the rows of `q`, leaving out the columns in `skip`.
-void fill(QStandardItemModel *model, QSqlQuery &q, const QStringList &skip)
+} // namespace
+
+void TfrmSaleUp::fillModel(QStandardItemModel *model, QSqlQuery &q, const QStringList &skip)
 {
     model->clear();
     const QSqlRecord rec = q.record();
@@ -54,8 +55,6 @@ void fill(QStandardItemModel *model, QSqlQuery &q, const QStringList &skip)
         model->appendRow(row);
     }
 }
-
-} // namespace
 
 TfrmSaleUp::TfrmSaleUp(TDM &dm, ParkKind kind, QWidget *parent) : QDialog(parent), m_dm(dm), m_kind(kind)
 {
@@ -104,7 +103,7 @@ void TfrmSaleUp::load()
                                             "累计积分,会员打折率,总数量,总金额 FROM ") +
                                  ParkedTable(m_kind) + QStringLiteral(" WHERE 是否失效=? ORDER BY 挂单时间,ID"),
                              {false});
-        fill(m_ticketModel, q, {});
+        fillModel(m_ticketModel, q, {});
         ui::formatGrid(m_tickets, ParkedTable(m_kind));
     } catch (const DbError &e) {
         ui::showError(this, e.message());
@@ -126,7 +125,7 @@ void TfrmSaleUp::showLines()
         QSqlQuery q = m_dm.db().run(QStringLiteral("SELECT * FROM ") + ParkedLineTable(m_kind) +
                                         QStringLiteral(" WHERE 挂单单号=? ORDER BY ID"),
                                     {number});
-        fill(m_lineModel, q, {QStringLiteral("ID"), QStringLiteral("挂单单号")});
+        fillModel(m_lineModel, q, {QStringLiteral("ID"), QStringLiteral("挂单单号")});
         ui::formatGrid(m_lines, ParkedLineTable(m_kind));
     } catch (const DbError &e) {
         ui::showError(this, e.message());

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QPushButton;
+class QSqlQuery;
 class QStandardItemModel;
 class QTableView;
 
@@ -26,6 +27,9 @@ public:
 
     // Opens the window for `kind` modally; the number picked or empty.
     static QString pick(vt::TDM &dm, vt::ParkKind kind, QWidget *parent);
+    // Fills `model` with the rows of `q`, leaving out the columns in `skip` (the sale
+    // windows' small detail grids).
+    static void fillModel(QStandardItemModel *model, QSqlQuery &q, const QStringList &skip);
 
 protected:
     TfrmSaleUp(vt::TDM &dm, vt::ParkKind kind, QWidget *parent);
