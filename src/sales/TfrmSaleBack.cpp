@@ -317,6 +317,9 @@ void TfrmSaleBack::buildCommands()
     window(QStringLiteral("查询商品档案　　【Ctrl+F1】"), QKeySequence(Qt::CTRL | Qt::Key_F1), QStringLiteral("商品信息报表"));
     window(QStringLiteral("查询会员档案　　【Ctrl+F2】"), QKeySequence(Qt::CTRL | Qt::Key_F2), QStringLiteral("会员档案"));
     window(QStringLiteral("会员充值管理　　【Ctrl+F3】"), QKeySequence(Qt::CTRL | Qt::Key_F3), QStringLiteral("会员充值管理"));
+    window(QStringLiteral("会员充次管理　　【Ctrl+F4】"), QKeySequence(Qt::CTRL | Qt::Key_F4), QStringLiteral("会员充次管理"));
+    window(QStringLiteral("会员积分送礼　　【Ctrl+F5】"), QKeySequence(Qt::CTRL | Qt::Key_F5), QStringLiteral("会员积分送礼管理"));
+    window(QStringLiteral("会员押金处理　　【Ctrl+F6】"), QKeySequence(Qt::CTRL | Qt::Key_F6), QStringLiteral("会员办卡押金处理"));
     local(QStringLiteral("无卡会员　　　　【Home】"), QKeySequence(Qt::Key_Home), [this] { walkIn(); });
     local(QStringLiteral("读会员卡　　　　【F1】"), QKeySequence(Qt::Key_F1), [this] {
         if (m_frame->readButton()->isEnabled())
@@ -351,7 +354,15 @@ void TfrmSaleBack::buildCommands()
     });
     window(QStringLiteral("今日已结退单　　【Ctrl + F】"), QKeySequence(Qt::CTRL | Qt::Key_F), QStringLiteral("今日销售退货信息报表"));
     window(QStringLiteral("离开锁屏　　　　【Ctrl + K】"), QKeySequence(Qt::CTRL | Qt::Key_K), QStringLiteral("离开挂起"));
+    local(QStringLiteral("取消表格格线　　【Ctrl + T】"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] {
+        const bool show = !m_view->showGrid();
+        m_view->setShowGrid(show);
+        if (QPushButton *b = commandButton(QStringLiteral("取消表格格线　　【Ctrl + T】")))
+            b->setText(show ? QStringLiteral("取消表格格线　　【Ctrl + T】") : QStringLiteral("显示表格格线　　【Ctrl + T】"));
+    });
     window(QStringLiteral("销售管理　　　　【Ctrl + S】"), QKeySequence(Qt::CTRL | Qt::Key_S), QStringLiteral("销售管理"));
+    window(QStringLiteral("进货管理　　　　【Ctrl + I】"), QKeySequence(Qt::CTRL | Qt::Key_I), QStringLiteral("进货管理"));
+    window(QStringLiteral("退货管理　　　　【Ctrl + O】"), QKeySequence(Qt::CTRL | Qt::Key_O), QStringLiteral("退货管理"));
     local(QStringLiteral("退出退售窗口　　【Esc】"), QKeySequence(Qt::Key_Escape), [this] { close(); });
 }
 
