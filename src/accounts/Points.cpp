@@ -137,7 +137,8 @@ PointBalance ApplyIntroducerShare(const PointRules &rules, const PointBalance &b
         after.points += double(whole);
         after.remainder = sum - whole * 100;
     } else {
-        after.points += double(floorDiv100(share));
+        // A share taken back (a return) loses the same whole points the sale's share gave.
+        after.points += double(share >= 0 ? floorDiv100(share) : -floorDiv100(-share));
     }
     return after;
 }

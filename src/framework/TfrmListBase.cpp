@@ -1,4 +1,5 @@
 #include "TfrmListBase.h"
+#include <QRegularExpression>
 #include "framework/Dialect.h"
 #include "framework/ExcelSource.h"
 #include "framework/ReportLayout.h"
@@ -160,6 +161,22 @@ QString TfrmListBase::joinConditions(const QString &a, const QString &b) const
     return QStringLiteral("(%1) and (%2)").arg(a.trimmed(), b.trimmed());
 }
 
+namespace {
+
+// The query dialogs take the derived source's statement itself: they add their own
+// parentheses and alias to it.
+QString dialogSource(const ListConfig &c)
+{
+    if (c.derivedSource.isEmpty())
+        return c.table;
+    static const QRegularExpression wrapped(QStringLiteral("^\\s*\\((.*)\\)\\s*\\w*\\s*$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = wrapped.match(c.derivedSource);
+    return m.hasMatch() ? m.captured(1) : c.derivedSource;
+}
+
+} // namespace
+
 QString TfrmListBase::todayCondition() const
 {
     // A range on the column itself so its index serves; works for dates and date-times.
@@ -235,7 +252,7 @@ bool TfrmListBase::applyMode(ListMode mode)
     prepareMode(mode);
     if (mode == ListMode::Query) {
         QueryDialogOptions o;
-        o.source = m_config.derivedSource.isEmpty() ? m_config.table : m_config.derivedSource;
+        o.source = dialogSource(m_config);
         o.isStatement = !m_config.derivedSource.isEmpty();
         o.excludedFields = m_config.hiddenColumns;
         o.showFurtherFilter = false;
@@ -260,7 +277,7 @@ void TfrmListBase::runQuery()
     // commands start with the multi-condition one.
     QueryDialogOptions o;
     o.single = true;
-    o.source = m_config.derivedSource.isEmpty() ? m_config.table : m_config.derivedSource;
+    o.source = dialogSource(m_config);
     o.isStatement = !m_config.derivedSource.isEmpty();
     o.baseCondition = m_condition;
     o.excludedFields = m_config.hiddenColumns;

@@ -20,21 +20,6 @@ QSqlQuery exec(Database &db, const QString &sql, const QVariantList &binds)
     return db.run(sql, binds);
 }
 
-// The log entry joins the posting's transaction behind a savepoint: a failing insert is
-// rolled back alone and the posting still commits.
-void writeLogInside(TDM &dm, const QString &text)
-{
-    Database &db = dm.db();
-    if (!db.tryExec(QStringLiteral("SAVEPOINT sale_log")))
-        return;
-    dm.WriteOperationLog(text);
-    // After a failed statement PostgreSQL refuses everything but a rollback.
-    if (!db.tryExec(QStringLiteral("RELEASE SAVEPOINT sale_log"))) {
-        db.tryExec(QStringLiteral("ROLLBACK TO SAVEPOINT sale_log"));
-        db.tryExec(QStringLiteral("RELEASE SAVEPOINT sale_log"));
-    }
-}
-
 std::optional<Money> parsePayment(const QString &text)
 {
     if (text.trimmed().isEmpty())
@@ -48,6 +33,19 @@ QString lockSuffix(const Database &db)
 }
 
 } // namespace
+
+void WriteLogInTransaction(TDM &dm, const QString &text)
+{
+    Database &db = dm.db();
+    if (!db.tryExec(QStringLiteral("SAVEPOINT sale_log")))
+        return;
+    dm.WriteOperationLog(text);
+    // After a failed statement PostgreSQL refuses everything but a rollback.
+    if (!db.tryExec(QStringLiteral("RELEASE SAVEPOINT sale_log"))) {
+        db.tryExec(QStringLiteral("ROLLBACK TO SAVEPOINT sale_log"));
+        db.tryExec(QStringLiteral("RELEASE SAVEPOINT sale_log"));
+    }
+}
 
 QString SettleDebtLimitMessage(Money limit)
 {
@@ -285,7 +283,7 @@ PostSaleResult PostSale(TDM &dm, const SaleTicket &ticket, const Settlement &pay
             FixMemberPointsAndLevels(db, changed);
         }
 
-        writeLogInside(dm, SaleLogText(rec));
+        WriteLogInTransaction(dm, SaleLogText(rec));
         tx.commit();
     } catch (const DbError &e) {
         return refuse(OpResult::fail(e.message()));

@@ -92,6 +92,10 @@ struct PostSaleResult {
 PostSaleResult PostSale(TDM &dm, const SaleTicket &ticket, const Settlement &payment,
                         const QDateTime &now = QDateTime::currentDateTime());
 
+// Writes the log entry inside the posting's open transaction, behind a savepoint: a
+// failing insert is rolled back alone and the posting still commits.
+void WriteLogInTransaction(TDM &dm, const QString &text);
+
 // "[商品销售],单号:…;会员编号:…;会员卡号:…;会员姓名:…;总数量:…;扣次数:…;总额:…"
 QString SaleLogText(const SaleRecord &r);
 

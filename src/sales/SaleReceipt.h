@@ -1,4 +1,5 @@
 #pragma once
+#include "PostReturn.h"
 #include "PostSale.h"
 #include "devices/Receipt.h"
 
@@ -13,5 +14,9 @@ ReceiptOptions SaleReceiptOptions();
 
 // Prints the receipt of a posted sale "小票打印份数" times when "是否有小票机" is on.
 OpResult PrintSaleReceipt(const DeviceSettings &s, const SaleRecord &r);
+
+// The return receipt: the sale receipt's frame and goods lines, then the refund.
+ReceiptBody ReturnReceiptBody(const ReturnRecord &r, ReceiptPath path);
+OpResult PrintReturnReceipt(const DeviceSettings &s, const ReturnRecord &r);
 
 } // namespace vt

@@ -174,12 +174,17 @@ double CategoryPromotionRate(const Database &db, const QString &attribute, const
     return v.isValid() && !v.isNull() ? v.toDouble() : 100.0;
 }
 
-bool TicketNumberTaken(const Database &db, const QString &number)
+bool TicketNumberTaken(const Database &db, const QString &number, const QString &table)
 {
-    return db.scalar(QStringLiteral("SELECT 1 FROM 销售单 WHERE 单号=?"), {number}).isValid();
+    // Only the tables that hold ticket numbers: the name is part of the statement.
+    static const QStringList known{QStringLiteral("销售单"), QStringLiteral("退货单"), QStringLiteral("销售挂单"),
+                                   QStringLiteral("退货挂单")};
+    const QString t = known.contains(table) ? table : QStringLiteral("销售单");
+    return db.scalar(QStringLiteral("SELECT 1 FROM ") + t + QStringLiteral(" WHERE 单号=?"), {number}).isValid();
 }
 
-QString NewTicketNumber(const Database &db, const QString &operatorNo, const QString &tillNo, const QDateTime &start)
+QString NewTicketNumber(const Database &db, const QString &operatorNo, const QString &tillNo, const QDateTime &start,
+                        const QString &table)
 {
     // The last time issued per prefix in this process: a till that posts and starts the
     // next ticket within one second still gets a new number.
@@ -193,7 +198,7 @@ QString NewTicketNumber(const Database &db, const QString &operatorNo, const QSt
     if (last != lastIssued.constEnd() && t <= *last)
         t = last->addSecs(1);
     QString number = prefix + t.toString(QStringLiteral("yyMMddhhmmss"));
-    while (TicketNumberTaken(db, number)) {
+    while (TicketNumberTaken(db, number, table)) {
         t = t.addSecs(1);
         number = prefix + t.toString(QStringLiteral("yyMMddhhmmss"));
     }

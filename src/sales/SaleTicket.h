@@ -85,10 +85,12 @@ double CategoryPromotionRate(const Database &db, const QString &attribute, const
 // "NO." + operator number + till number + the time as yyMMddhhmmss. Two tickets of one
 // till started within one second would share that text, so the time part moves on to the
 // next second that neither this process has issued nor 销售单 holds. Throws DbError.
+// Return tickets pass 退货单 as `table`, parked tickets 销售挂单 or 退货挂单.
 QString NewTicketNumber(const Database &db, const QString &operatorNo, const QString &tillNo,
-                        const QDateTime &start = QDateTime::currentDateTime());
-// True when 销售单 already holds the number. Throws DbError.
-bool TicketNumberTaken(const Database &db, const QString &number);
+                        const QDateTime &start = QDateTime::currentDateTime(),
+                        const QString &table = QStringLiteral("销售单"));
+// True when `table` (销售单, 退货单, 销售挂单, 退货挂单) already holds the number. Throws DbError.
+bool TicketNumberTaken(const Database &db, const QString &number, const QString &table = QStringLiteral("销售单"));
 
 // ---- the ticket ----
 
@@ -156,6 +158,8 @@ public:
     // F9: removes a line (0-based); false for an index out of range.
     bool removeLine(int index);
     void clearLines();
+    // A line as it was stored (a parked ticket fetched back).
+    void restoreLine(const SaleLine &line) { append(line); }
 
 private:
     struct Pending {

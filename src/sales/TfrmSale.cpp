@@ -11,7 +11,9 @@
 #include "members/TfrmInput.h"
 #include "members/widgets/MemberFrame.h"
 #include "sales/DisplayFeed.h"
+#include "sales/ParkedTickets.h"
 #include "sales/SaleReceipt.h"
+#include "sales/TfrmSaleUp.h"
 #include "stock/GoodsLookup.h"
 #include "stock/TfrmInfoSel.h"
 #include <QAbstractTableModel>
@@ -400,7 +402,8 @@ void TfrmSale::buildCommands()
     local(QStringLiteral("取消被选商品　　【F9】"), QKeySequence(Qt::Key_F9), [this] { removeSelectedLine(); });
     local(QStringLiteral("收　　款　　　　【F10】"), QKeySequence(Qt::Key_F10), [this] { settle(); });
     local(QStringLiteral("取消当前售单　　【Del】"), QKeySequence(Qt::Key_Delete), [this] { cancelTicket(); });
-    // Parking and fetching tickets have no window yet: no command until they do.
+    local(QStringLiteral("挂　　单　　　　【Ctrl + U】"), QKeySequence(Qt::CTRL | Qt::Key_U), [this] { parkTicket(); });
+    local(QStringLiteral("取　　单　　　　【Ctrl + G】"), QKeySequence(Qt::CTRL | Qt::Key_G), [this] { fetchTicket(); });
     local(QStringLiteral("打开钱箱　　　　【End】"), QKeySequence(Qt::Key_End), [this] { openDrawer(); });
     window(QStringLiteral("今日已结售单　　【Ctrl + F】"), QKeySequence(Qt::CTRL | Qt::Key_F), QStringLiteral("今日销售信息报表"));
     window(QStringLiteral("离开锁屏　　　　【Ctrl + K】"), QKeySequence(Qt::CTRL | Qt::Key_K), QStringLiteral("离开挂起"));
@@ -897,4 +900,50 @@ void TfrmSale::settle()
     m_labels.value(QStringLiteral("上一售单现付"))->setText(payment.cash.toString());
     m_labels.value(QStringLiteral("上一售单卡付"))->setText(payment.card.toString());
     m_labels.value(QStringLiteral("上一售单找零"))->setText(payment.change.toString());
+}
+
+// ---- parked tickets ----
+
+void TfrmSale::parkTicket()
+{
+    if (m_ticket.isEmpty() || !ui::askYesNo(this, kMsgParkQuestion))
+        return;
+    const OpResult r = ParkSale(m_dm, m_ticket, nullptr);
+    if (!r) {
+        ui::showError(this, r.message);
+        return;
+    }
+    newTicket();
+}
+
+void TfrmSale::fetchTicket()
+{
+    if (!m_ticket.isEmpty() && !ui::askYesNo(this, kMsgFetchSaleQuestion))
+        return;
+    const QString number = TfrmSaleUp::pick(m_dm, ParkKind::Sale, this);
+    if (number.isEmpty())
+        return;
+    newTicket();
+    const OpResult r = FetchSale(m_dm, number, &m_ticket);
+    m_model->reset();
+    if (!r) {
+        ui::showError(this, r.message);
+        newTicket();
+        return;
+    }
+    const TicketMember &m = m_ticket.member();
+    try {
+        m_frame->showMember(m.isWalkIn() ? MemberRow{{QStringLiteral("编号"), m.number}, {QStringLiteral("卡号"), m.card},
+                                                     {QStringLiteral("姓名"), m.name}, {QStringLiteral("类型"), m.type},
+                                                     {QStringLiteral("级别"), m.level}, {QStringLiteral("卡内金额"), m.balance.toDouble()},
+                                                     {QStringLiteral("卡内次数"), qint64(m.counts)}, {QStringLiteral("积分"), m.points}}
+                                         : FindMember(m_dm.db(), m.number));
+    } catch (const DbError &e) {
+        ui::showError(this, e.message());
+    }
+    m_monthly->setVisible(m.monthly);
+    refreshTotals();
+    if (!m_ticket.isEmpty())
+        m_view->selectRow(int(m_ticket.lines().size()) - 1);
+    focusField(m_goods);
 }

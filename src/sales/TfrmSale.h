@@ -57,6 +57,8 @@ public:
     void enterGoods();
     void settle();
     void cancelTicket();
+    void parkTicket();
+    void fetchTicket();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -100,7 +100,9 @@ TEST(Points, IntroducerArithmetic)
         {"lost: whole part of the share", lost, {5, 70}, 150, {6, 70}},
         {"lost: a fraction gives nothing", lost, {5, 70}, 35, {5, 70}},
         {"kept: a negative share takes points back", kept, {5, 10}, -35, {4, 75}},
-        {"lost: a negative share rounds down", lost, {5, 0}, -35, {4, 0}},
+        // A share taken back by a return mirrors the credit: the whole part of the share.
+        {"lost: a negative share takes its whole part", lost, {5, 0}, -150, {4, 0}},
+        {"lost: a negative fraction takes nothing", lost, {5, 0}, -35, {5, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -169,3 +169,57 @@ TEST(SaleReceipt, SystemPrinterColumnsAndWalkIn)
     };
     EXPECT_EQ(backend->printed, lines.join(QLatin1Char('\n')));
 }
+
+// The return receipt: the sale receipt's frame and goods lines, then totals and refunds;
+// the balance line shows the card refund added.
+TEST(SaleReceipt, PortBytesOfAReturn)
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "vt_tests";
+        static char *argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv);
+    }
+    QTemporaryDir dir;
+    const DeviceSettings s = printer(QStringLiteral("POS小票机"), dir.filePath(QStringLiteral("return.prn")));
+    const SaleRecord sale = record(false);
+    ReturnRecord r;
+    r.number = sale.number;
+    r.time = sale.time;
+    r.till = sale.till;
+    r.member = sale.member;
+    r.lines = {sale.lines.first()};
+    r.quantity = Quantity::whole(2);
+    r.total = yuan("7.00");
+    r.balanceBefore = yuan("100.00");
+    r.cash = yuan("2.00");
+    r.card = yuan("5.00");
+    r.remark = QStringLiteral("破损");
+    ASSERT_TRUE(PrintReturnReceipt(s, r).ok);
+
+    const QStringList lines{
+        sp(12) + QStringLiteral("维拓超市") + sp(12),
+        sp(6) + dashes(20) + sp(6),
+        QStringLiteral("卡号:K001") + sp(9) + QStringLiteral("姓名:张三"),
+        QStringLiteral("类型:储值卡") + sp(7) + QStringLiteral("级别:金卡"),
+        QStringLiteral("时间:2024-03-05 14:30:15 POS:003"),
+        QStringLiteral("单号:NO.0001003240305143000"),
+        dashes(32),
+        QStringLiteral("品称") + sp(15) + QStringLiteral("数量") + sp(2) + QStringLiteral("单价") + sp(2),
+        QStringLiteral("可口可乐330ml") + sp(6) + QStringLiteral(" 2  ") + QStringLiteral("  3.50  "),
+        dashes(32),
+        QStringLiteral("合计总数:2") + sp(6) + QStringLiteral("合计总额:7.00"),
+        QStringLiteral("现金退还:2.00") + sp(3) + QStringLiteral("卡内退还:5.00"),
+        dashes(32),
+        QStringLiteral("卡内原余额:100.00") + sp(3) + QStringLiteral("现余:105.00"),
+        dashes(32),
+        QStringLiteral("备注:破损"),
+        dashes(32),
+        sp(10) + QStringLiteral("欢迎再次光临") + sp(10),
+    };
+    const QByteArray expected = QByteArray::fromHex("1b400d0a") + ToGbk(lines.join(QStringLiteral("\r\n"))) +
+                                QByteArray("\r\n") + QByteArray("\r\r\n\r\r\n");
+    QFile f(s.小票打印机端口);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), expected);
+}

@@ -1,0 +1,320 @@
+#include "ReturnTicket.h"
+#include "framework/Database.h"
+#include <QMap>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace vt {
+
+namespace {
+
+Quantity quantityOf(const QVariant &v)
+{
+    return Quantity::fromMilli(std::llround(v.toDouble() * 1000.0));
+}
+
+QString textOf(const QVariant &v)
+{
+    return v.isNull() ? QString() : v.toString().trimmed();
+}
+
+std::optional<double> parseRate(const QString &t)
+{
+    static const QRegularExpression re(QStringLiteral("^-?(\\d{1,6}(\\.\\d*)?|\\.\\d+)$"));
+    if (!re.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+void recompute(SaleLine &l)
+{
+    l.amount = l.price * l.quantity;
+    l.retailAmount = l.retail * l.quantity;
+    l.profit = l.amount - l.cost * l.quantity;
+}
+
+} // namespace
+
+QString ReturnOverSoldMessage(const QString &goodsName, const QString &ticket, const QString &left)
+{
+    return QStringLiteral("商品[") + goodsName + QStringLiteral("]的退货数量超过了原销售单") + ticket +
+           QStringLiteral("中尚可退货的数量") + left + QStringLiteral(",请您重新输入");
+}
+
+SaleLine MakeReturnLine(const GoodsItem &goods, Money price, Quantity q)
+{
+    SaleLine l = MakeLine(goods, price, QStringLiteral("100"), q, 0, false);
+    l.discountAmount = Money();      // a return line has no discount column
+    l.minimum = Money();             // nor a minimum price
+    recompute(l);
+    return l;
+}
+
+void ReturnTicket::start(const QString &ticketNumber, const QDateTime &when, const QString &tillNo,
+                         const QString &cashierName)
+{
+    number = ticketNumber;
+    started = when;
+    till = tillNo;
+    cashier = cashierName;
+    clearMember();
+    clearLines();
+}
+
+OpResult ReturnTicket::setMember(const TicketMember &m)
+{
+    if (!m_lines.isEmpty())
+        return OpResult::fail(kMsgReturnMemberSwitch, kSaleFieldGoods);
+    m_member = m;
+    // Returns take no counts and no package service.
+    m_member.monthly = false;
+    m_member.monthlyRange.clear();
+    m_hasMember = true;
+    return OpResult::success();
+}
+
+void ReturnTicket::clearMember()
+{
+    m_member = TicketMember();
+    m_hasMember = false;
+    m_pending.reset();
+}
+
+QList<SaleLine> ReturnTicket::saleLines() const
+{
+    QList<SaleLine> out;
+    for (const ReturnLine &l : m_lines)
+        out << l.line;
+    return out;
+}
+
+Money ReturnTicket::profitTotal() const
+{
+    Money s;
+    for (const ReturnLine &l : m_lines)
+        s += l.line.profit;
+    return s;
+}
+
+OpResult ReturnTicket::checkEntry(const QString &quantityText, Quantity *q) const
+{
+    if (!m_hasMember)
+        return OpResult::fail(kMsgReturnNoMember, kSaleFieldMember);
+    Quantity::ParseError e = Quantity::ParseError::None;
+    const auto parsed = Quantity::parse(quantityText, &e);
+    if (e == Quantity::ParseError::Empty)
+        return OpResult::fail(kMsgReturnQuantityBlank, kSaleFieldQuantity);
+    if (e == Quantity::ParseError::NotANumber)
+        return OpResult::fail(kMsgReturnQuantityFormat, kSaleFieldQuantity);
+    if (!parsed)
+        return OpResult::fail(kMsgSaleNumberFormat, kSaleFieldQuantity);
+    if (!parsed->isPositive())
+        return OpResult::fail(kMsgReturnQuantityNotPositive, kSaleFieldQuantity);
+    if (q)
+        *q = *parsed;
+    return OpResult::success();
+}
+
+OpResult ReturnTicket::addPriced(const PricingRules &rules, const GoodsItem &goods, Quantity q, double categoryRate)
+{
+    if (goods.isService())
+        return OpResult::fail(kMsgReturnService, kSaleFieldGoods);
+    TicketMember m = m_member;
+    m.counts = 0;
+    const PriceChoice p = PriceGoods(rules, m, goods, categoryRate, false, q, 0);
+    append({MakeReturnLine(goods, p.price, q), {}});
+    return OpResult::success();
+}
+
+void ReturnTicket::addLines(const QList<ReturnLine> &lines)
+{
+    for (const ReturnLine &l : lines)
+        append(l);
+}
+
+void ReturnTicket::setPending(const GoodsItem &goods, Quantity q)
+{
+    m_pending = Pending{goods, q};
+}
+
+OpResult ReturnTicket::enterPrice(const QString &typed)
+{
+    const QString t = typed.trimmed();
+    if (!m_pending && m_lines.isEmpty())
+        return OpResult::success();
+    if (t.isEmpty())
+        return OpResult::fail(kMsgReturnPriceEmpty, kSaleFieldPrice);
+    const auto price = Money::parse(t);
+    if (!price)
+        return OpResult::fail(kMsgReturnPriceFormat, kSaleFieldPrice);
+    if (price->isNegative() || *price > kSaleMaxPrice)
+        return OpResult::fail(kMsgSaleAmountFormat, kSaleFieldPrice);
+    if (m_pending) {
+        const Pending p = *m_pending;
+        m_pending.reset();
+        append({MakeReturnLine(p.goods, *price, p.quantity), {}});
+        return OpResult::success();
+    }
+    SaleLine line = m_lines.last().line;
+    line.price = *price;
+    recompute(line);
+    replaceLast(line);
+    return OpResult::success();
+}
+
+OpResult ReturnTicket::enterRate(const QString &typed)
+{
+    const QString t = typed.trimmed();
+    if (!m_pending && m_lines.isEmpty())
+        return OpResult::success();
+    if (t.isEmpty())
+        return OpResult::fail(kMsgReturnRateEmpty, kSaleFieldRate);
+    const auto rate = parseRate(t);
+    if (!rate)
+        return OpResult::fail(kMsgReturnRateFormat, kSaleFieldRate);
+    if (*rate > 100 || *rate < 0)
+        return OpResult::fail(kMsgReturnRateRange, kSaleFieldRate);
+    if (m_pending) {
+        const Pending p = *m_pending;
+        m_pending.reset();
+        append({MakeReturnLine(p.goods, ApplyRate(p.goods.retail, *rate), p.quantity), {}});
+        return OpResult::success();
+    }
+    SaleLine line = m_lines.last().line;
+    line.price = ApplyRate(line.retail, *rate);
+    recompute(line);
+    replaceLast(line);
+    return OpResult::success();
+}
+
+OpResult ReturnTicket::changeLastQuantity(const QString &typed)
+{
+    if (m_lines.isEmpty())
+        return OpResult::success();
+    Quantity::ParseError e = Quantity::ParseError::None;
+    const auto q = Quantity::parse(typed, &e);
+    if (e == Quantity::ParseError::Empty)
+        return OpResult::fail(kMsgReturnQuantityEmpty, kSaleFieldQuantity);
+    if (e == Quantity::ParseError::NotANumber)
+        return OpResult::fail(kMsgReturnQuantityFormat, kSaleFieldQuantity);
+    if (!q)
+        return OpResult::fail(kMsgSaleNumberFormat, kSaleFieldQuantity);
+    if (!q->isPositive())
+        return OpResult::fail(kMsgReturnQuantityNotPositive, kSaleFieldQuantity);
+    SaleLine line = m_lines.last().line;
+    line.quantity = *q;
+    recompute(line);
+    replaceLast(line);
+    return OpResult::success();
+}
+
+void ReturnTicket::append(const ReturnLine &line)
+{
+    m_lines.append(line);
+    m_totalQuantity += line.line.quantity;
+    m_total += line.line.amount;
+}
+
+void ReturnTicket::replaceLast(const SaleLine &line)
+{
+    const SaleLine old = m_lines.last().line;
+    m_lines.last().line = line;
+    m_totalQuantity += line.quantity - old.quantity;
+    m_total += line.amount - old.amount;
+}
+
+bool ReturnTicket::removeLine(int index)
+{
+    if (index < 0 || index >= m_lines.size())
+        return false;
+    const ReturnLine old = m_lines.takeAt(index);
+    m_totalQuantity -= old.line.quantity;
+    m_total -= old.line.amount;
+    return true;
+}
+
+void ReturnTicket::clearLines()
+{
+    m_lines.clear();
+    m_totalQuantity = Quantity();
+    m_total = Money();
+    m_pending.reset();
+}
+
+QMap<QString, Quantity> ReturnableQuantities(const Database &db, const QString &saleTicket)
+{
+    QMap<QString, Quantity> left;
+    QSqlQuery q = db.run(QStringLiteral("SELECT 商品编号,SUM(数量) FROM 销售单信息 WHERE 销售单号=? GROUP BY 商品编号"), {saleTicket});
+    while (q.next())
+        left[textOf(q.value(0))] += quantityOf(q.value(1));
+    QSqlQuery r = db.run(QStringLiteral("SELECT 商品编号,SUM(数量) FROM 退货单信息 WHERE 原销售单号=? GROUP BY 商品编号"), {saleTicket});
+    while (r.next())
+        left[textOf(r.value(0))] -= quantityOf(r.value(1));
+    return left;
+}
+
+QList<ReturnLine> LoadReturnableLines(const Database &db, const QString &typed, bool *found, QStringList *services)
+{
+    QList<ReturnLine> out;
+    const QString x = typed.trimmed();
+    if (found)
+        *found = false;
+    if (x.isEmpty())
+        return out;
+    QSqlQuery q = db.run(QStringLiteral("SELECT l.销售单号,l.商品编号,l.商品条形码,l.商品辅助条码,l.商品名称,l.商品属性,l.商品类型,l.单价,l.数量,"
+                                        "l.原零售价,l.进货单价,g.是否参与积分,g.是否参与打折,g.是否参与计次,"
+                                        "l.合计金额,l.原合计金额,l.合计利润 "
+                                        "FROM 销售单信息 l LEFT JOIN 商品档案 g ON g.编号=l.商品编号 "
+                                        "WHERE l.销售单号=? OR l.销售单号=? ORDER BY l.ID"),
+                         {x, QStringLiteral("NO.") + x});
+    QMap<QString, QMap<QString, Quantity>> left;
+    while (q.next()) {
+        if (found)
+            *found = true;
+        const QString ticket = textOf(q.value(0));
+        if (!left.contains(ticket))
+            left.insert(ticket, ReturnableQuantities(db, ticket));
+        SaleLine l;
+        l.goodsNumber = textOf(q.value(1));
+        l.barcode = textOf(q.value(2));
+        l.auxBarcode = textOf(q.value(3));
+        l.name = textOf(q.value(4));
+        l.attribute = textOf(q.value(5));
+        l.category = textOf(q.value(6));
+        if (l.attribute == QStringLiteral("服务类")) {
+            if (services)
+                *services << QStringLiteral("　　") + l.goodsNumber + QStringLiteral(" | ") + l.name;
+            continue;
+        }
+        // Earlier returns of this ticket take back from its first lines on.
+        Quantity &rest = left[ticket][l.goodsNumber];
+        const Quantity sold = quantityOf(q.value(8));
+        const Quantity take = std::min(sold, rest);
+        if (!take.isPositive())
+            continue;
+        rest -= take;
+        l.price = Money::fromVariant(q.value(7));
+        l.quantity = take;
+        l.retail = Money::fromVariant(q.value(9));
+        l.cost = Money::fromVariant(q.value(10));
+        l.points = q.value(11).toBool();
+        l.discount = q.value(12).toBool();
+        l.counts = q.value(13).toBool();
+        l.rate = QStringLiteral("100");
+        if (take == sold) {
+            // The whole line as it was paid (a line that took counts cost less than 单价 × 数量).
+            l.amount = Money::fromVariant(q.value(14));
+            l.retailAmount = Money::fromVariant(q.value(15));
+            l.profit = Money::fromVariant(q.value(16));
+        } else {
+            recompute(l);
+        }
+        out << ReturnLine{l, ticket};
+    }
+    return out;
+}
+
+} // namespace vt
