@@ -1,8 +1,11 @@
 #include "FundsCommands.h"
 #include "TfrmBanMoney.h"
+#include "TfrmEveryDayIORec.h"
+#include "TfrmInAndOutClass.h"
 #include "TfrmMoney.h"
 #include "TfrmMoneyRec.h"
 #include "TfrmOpMoney.h"
+#include "TfrmSortBase.h"
 #include "app/Commands.h"
 #include "app/TDM.h"
 #include "app/TfrmMain.h"
@@ -60,6 +63,43 @@ void addFundsCommands(CommandTable &t)
         if (auto *main = qobject_cast<TfrmMain *>(h.window()))
             main->restartForHandover();
     });
+    // Daily income and expenses.
+    t.child(QStringLiteral("基本设置"), 90, QStringLiteral("日常收支类型"), {QStringLiteral("日常收支类型设置")},
+            QStringLiteral("TfrmInAndOutClass"), [](TDM &dm) { return new TfrmInAndOutClass(dm); });
+    const QStringList ioRights = rightPair(QStringLiteral("日常收支管理"));
+    auto ios = [](TDM &dm, ListMode) -> TfrmListBase * { return new TfrmEveryDayIORec(dm); };
+    const QString ioKey = QStringLiteral("TfrmEveryDayIORec");
+    t.list(QStringLiteral("基本操作"), 70, QStringLiteral("日常收支管理"), ioRights, ioKey, ListMode::Management, ios);
+    t.list(QStringLiteral("系统查询"), 130, QStringLiteral("日常收支信息查询"), ioRights, ioKey, ListMode::Query, ios);
+    t.list(QStringLiteral("系统报表"), 130, QStringLiteral("日常收支信息报表"), ioRights, ioKey, ListMode::Report, ios);
+    t.list(QStringLiteral("今日信息"), 130, QStringLiteral("今日日常收支信息报表"), ioRights, ioKey, ListMode::Today, ios);
+
+    // Rankings: four periods of each of the four windows.
+    const QStringList rankRight{QStringLiteral("排行榜信息查询")};
+    struct Ranking {
+        QString key, what;
+        std::function<TfrmSortBase *(TDM &)> make;
+    };
+    const QList<Ranking> rankings{
+        {QStringLiteral("TfrmSaleSort"), QStringLiteral("商品销售统计排行信息"), [](TDM &dm) -> TfrmSortBase * { return new TfrmSaleSort(dm); }},
+        {QStringLiteral("TfrmMemSaleSort"), QStringLiteral("会员购买统计排行信息"), [](TDM &dm) -> TfrmSortBase * { return new TfrmMemSaleSort(dm); }},
+        {QStringLiteral("TfrmSaleClassSort"), QStringLiteral("商品分类销售统计排行信息"), [](TDM &dm) -> TfrmSortBase * { return new TfrmSaleClassSort(dm); }},
+        {QStringLiteral("TfrmMemClassSaleSort"), QStringLiteral("会员分类购买统计排行信息"), [](TDM &dm) -> TfrmSortBase * { return new TfrmMemClassSaleSort(dm); }},
+    };
+    for (int r = 0; r < rankings.size(); ++r) {
+        if (r > 0)
+            t.separator(QStringLiteral("统计排行"), r * 50 - 5);
+        for (int i = 0; i < 4; ++i) {
+            const QString mode = periodModes[i];
+            const Ranking k = rankings[r];
+            t.action(QStringLiteral("统计排行"), r * 50 + 10 + i * 10, periodWords[i] + k.what, rankRight, [mode, k](CommandHost &h) {
+                TDM &dm = h.dm();
+                if (auto *w = qobject_cast<TfrmSortBase *>(h.openChild(k.key, [&dm, k] { return k.make(dm); })))
+                    w->setMode(mode);
+            });
+        }
+    }
+
     t.toolButton(110, QStringLiteral("交班管理"), {QStringLiteral("交班统计"), QStringLiteral("开始交班")},
                  QStringLiteral("handover"));
 }

@@ -1,5 +1,7 @@
 #include "funds/FundsTotals.h"
 #include "funds/Statistics.h"
+#include "funds/DailyIo.h"
+#include "funds/Rankings.h"
 #include "app/Operators.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -361,3 +363,76 @@ TEST_P(FundsDb, StatisticsNeedTheirRightAndTheirInputs)
 }
 
 VT_INSTANTIATE_DB_TEST(FundsDb);
+
+TEST_P(FundsDb, DailyEntriesAreCheckedSignedAndCountedByRegistrationDate)
+{
+    struct Case { const char *date, *type, *amount, *message; };
+    const Case refused[] = {
+        {"", "房租", "10", "收支日期不能为空，请您重新输入"},
+        {"2024-02-10", "", "10", "收支类型不能为空，请您重新输入"},
+        {"2024-02-10", "房租", " ", "收支金额不能为空，请您重新输入"},
+        {"2024-02-10", "房租", "0.00", "收支金额不能为零，请您重新输入"},
+        {"2024-02-10", "房租", "十元", "收支金额必须是数字，请您重新输入"},
+    };
+    for (const Case &c : refused) {
+        DailyIoInput in{0, QString::fromUtf8(c.date), QString::fromUtf8(c.type), QString::fromUtf8(c.amount)};
+        EXPECT_EQ(SaveDailyIo(dm(), in).message, QString::fromUtf8(c.message));
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 日常收支信息")).toInt(), 0);
+
+    // Spent in January, registered in February: February's totals take it.
+    DailyIoInput in{0, QStringLiteral("2024-01-20"), QStringLiteral("房租"), QStringLiteral("-50")};
+    in.registered = QDate(2024, 2, 3);
+    qint64 id = 0;
+    ASSERT_TRUE(SaveDailyIo(dm(), in, &id).ok);
+    in.amount = QStringLiteral("120");
+    ASSERT_TRUE(SaveDailyIo(dm(), in).ok);
+    FundsRequest r;
+    r.period = period;
+    FundsTotals t = computeFunds(db(), r);
+    EXPECT_EQ(t.日常支出().toString(), QStringLiteral("50.00"));
+    EXPECT_EQ(t.日常收入.toString(), QStringLiteral("120.00"));
+    EXPECT_EQ(t.汇总金额.toString(), QStringLiteral("70.00"));
+    r.period = monthPeriod(2024, 1);
+    EXPECT_TRUE(computeFunds(db(), r).汇总金额.isZero());
+
+    // A renamed type is renamed in the entries too.
+    qint64 typeId = 0;
+    ASSERT_TRUE(SaveDictionaryEntry(dm(), DailyIoTypeDictionary(), 0, QStringLiteral("房租"), &typeId).ok);
+    ASSERT_TRUE(SaveDictionaryEntry(dm(), DailyIoTypeDictionary(), typeId, QStringLiteral("租金")).ok);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 日常收支信息 WHERE 收支类型='租金'")).toInt(), 2);
+
+    ASSERT_TRUE(DeleteDailyIo(dm(), id).ok);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM 操作日志 WHERE 事件 LIKE '删除[日常收支信息]%'")).toInt(), 1);
+}
+
+TEST_P(FundsDb, RankingsOrderByTheChosenTotalWithTiesByNameAndWalkInsUnderAnEmptyName)
+{
+    struct Line { const char *goods, *type, *time; double qty; const char *amount; };
+    const Line lines[] = {
+        {"可乐", "饮料", "2024-02-01 00:00:00", 10, "30"},
+        {"雪碧", "饮料", "2024-02-29 23:59:59", 2, "30"},   // ties 可乐 on amount
+        {"薯片", "零食", "2024-02-10 12:00:00", 3, "45"},
+        {"薯片", "零食", "2024-03-01 00:00:00", 99, "999"}, // after the period
+    };
+    for (const Line &l : lines)
+        db().run(QStringLiteral("INSERT INTO 销售单信息 (销售单号,销售时间,商品名称,商品类型,数量,合计金额) VALUES ('1',?,?,?,?,?)"),
+                 {QString::fromUtf8(l.time), QString::fromUtf8(l.goods), QString::fromUtf8(l.type), l.qty,
+                  Money::parse(QString::fromUtf8(l.amount))->toVariant()});
+    auto names = [](const QList<RankRow> &rows) {
+        QStringList n;
+        for (const RankRow &r : rows)
+            n << r.group + QLatin1Char(':') + countText(r.quantity) + QLatin1Char('/') + r.amount.toString();
+        return n.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(names(computeRanking(db(), RankKind::Goods, period, true)),
+              QStringLiteral("薯片:3/45.00 可乐:10/30.00 雪碧:2/30.00"));
+    EXPECT_EQ(names(computeRanking(db(), RankKind::Goods, period, false)), QStringLiteral("可乐:10/30.00 薯片:3/45.00 雪碧:2/30.00"));
+    EXPECT_EQ(names(computeRanking(db(), RankKind::GoodsClass, period, true)), QStringLiteral("饮料:12/60.00 零食:3/45.00"));
+    EXPECT_EQ(firstSaleDay(db()), QDate(2024, 2, 1));
+
+    db().run(QStringLiteral("INSERT INTO 销售单 (单号,开单时间,会员姓名,会员类型,数量,总金额) VALUES ('1','2024-02-05 10:00:00','甲','储值卡',1,5)"));
+    db().run(QStringLiteral("INSERT INTO 销售单 (单号,开单时间,会员姓名,会员类型,数量,总金额) VALUES ('2','2024-02-05 11:00:00',NULL,'无卡会员',4,8)"));
+    EXPECT_EQ(names(computeRanking(db(), RankKind::Member, period, true)), QStringLiteral(":4/8.00 甲:1/5.00"));
+    EXPECT_TRUE(computeRanking(db(), RankKind::MemberClass, monthPeriod(2024, 5), true).isEmpty());
+}
