@@ -4,13 +4,24 @@ namespace vt {
 
 namespace {
 
-// Two items share a line, the first padded to 19 columns.
+int columnsOf(const QString &s);
+
+// Two items share a line, the first padded to 19 columns (a Chinese character takes two).
 void pairLine(ReceiptBody &b, const QString &a, const QString &c = {})
 {
-    b.line(c.isEmpty() ? a : a.leftJustified(19) + c);
+    b.line(c.isEmpty() ? a : a + QString(qMax(1, 19 - columnsOf(a)), QLatin1Char(' ')) + c);
 }
 
 QString item(const char *label, const QString &value) { return QString::fromUtf8(label) + value; }
+
+// Columns a text takes on the receipt: Chinese characters take two.
+int columnsOf(const QString &s)
+{
+    int n = 0;
+    for (QChar c : s)
+        n += c.unicode() < 0x80 ? 1 : 2;
+    return n;
+}
 
 } // namespace
 
@@ -18,7 +29,7 @@ ReceiptBody fundsReceiptBody(const FundsHeading &h, const FundsTotals &t)
 {
     ReceiptBody b;
     const QString title = QStringLiteral(">> ") + h.caption + QStringLiteral(" <<");
-    const int width = qMin<int>(kReceiptWidth, title.size() * 2);
+    const int width = qMin<int>(kReceiptWidth, columnsOf(title));
     const int pad = qMax(0, (kReceiptWidth - width) / 2);
     b.line(QString(pad, QLatin1Char(' ')) + title);
     b.line(QString(pad, QLatin1Char(' ')) + QString(width, QLatin1Char('-')));
