@@ -107,15 +107,15 @@ void TfrmMoney::build()
     // One group box per group of totals, three columns of boxes.
     struct Box { QString title; QString group; QStringList extra; };
     const QList<Box> boxes{
-        {QStringLiteral("【销售信息】"), QStringLiteral("销售信息"), {}},
-        {QStringLiteral("【销售退货】"), QStringLiteral("销售退货"), {}},
-        {QStringLiteral("【销售汇总】"), QStringLiteral("销售汇总"), {}},
-        {QStringLiteral("【进货信息】"), QStringLiteral("进货信息"), {}},
-        {QStringLiteral("【盘点信息】"), QStringLiteral("盘点信息"), {}},
-        {QStringLiteral("【报损信息】"), QStringLiteral("报损信息"), {}},
-        {QStringLiteral("【会员信息】"), QStringLiteral("会员信息"), {}},
-        {QStringLiteral("【日常收支】"), QStringLiteral("日常收支"), {}},
-        {QStringLiteral("【信息总汇】"), QString(), {}},
+        {QStringLiteral("销售信息"), QStringLiteral("销售信息"), {}},
+        {QStringLiteral("销售退货"), QStringLiteral("销售退货"), {}},
+        {QStringLiteral("销售汇总"), QStringLiteral("销售汇总"), {}},
+        {QStringLiteral("进货信息"), QStringLiteral("进货信息"), {}},
+        {QStringLiteral("盘点信息"), QStringLiteral("盘点信息"), {}},
+        {QStringLiteral("报损信息"), QStringLiteral("报损信息"), {}},
+        {QStringLiteral("会员信息"), QStringLiteral("会员信息"), {}},
+        {QStringLiteral("日常收支"), QStringLiteral("日常收支"), {}},
+        {QStringLiteral("信息总汇"), QString(), {}},
     };
     auto *grid = new QGridLayout;
     const QList<FundsItem> items = fundsItems(FundsTotals{});
