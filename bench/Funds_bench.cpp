@@ -59,8 +59,11 @@ void fill(Database &db)
     QRandomGenerator rng(2024);
     const QDateTime start(QDate(2024, 1, 1), QTime(0, 0));
     const qint64 yearSecs = start.secsTo(QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
-    auto stamp = [&] { return start.addSecs(qint64(rng.bounded(quint32(yearSecs)))); };
+    // Documents come in time order, as a shop writes them: the n-th of N at n/N of the year.
+    qint64 at = 0, of = 1;
+    auto stamp = [&] { return start.addSecs(yearSecs * at / of + qint64(rng.bounded(60))); };
     auto day = [&] { return dateText(stamp().date()); };
+    auto count = [&](qint64 n, qint64 total) { at = n, of = total; };
     auto shop = [&] { return rng.bounded(2) ? QStringLiteral("01") : QStringLiteral("02"); };
     auto op = [&] { return opName(int(rng.bounded(kOperators))); };
     auto cents = [&](int max) { return double(rng.bounded(max * 100)) / 100.0; };
@@ -77,6 +80,7 @@ void fill(Database &db)
         Inserter line(db, QStringLiteral("INSERT INTO 销售单信息 (销售单号,销售时间,商品编号,商品名称,商品类型,数量,单价,合计金额,合计利润) "
                                          "VALUES (?,?,?,?,?,?,?,?,?)"));
         for (int t = 0; t < kTickets; ++t) {
+            count(t, kTickets);
             const QString no = QStringLiteral("NO.%1").arg(t, 8, 10, QLatin1Char('0'));
             const QString when = dateTimeText(stamp());
             double total = 0, qty = 0;
@@ -96,46 +100,65 @@ void fill(Database &db)
     {
         Inserter r(db, QStringLiteral("INSERT INTO 退货单 (单号,开单时间,店号,操作员,数量,总金额,总减少利润,退付现金,退回卡内) VALUES (?,?,?,?,?,?,?,?,0)"));
         for (int i = 0; i < 50000; ++i) {
+            count(i, 50000);
             const double m = cents(100);
             r({QStringLiteral("TH%1").arg(i), dateTimeText(stamp()), shop(), op(), 1 + rng.bounded(3), m, m / 5, m});
         }
         Inserter p(db, QStringLiteral("INSERT INTO 商品进货信息 (店号,操作员,单号,进货数,进货总额,进货日期) VALUES (?,?,?,?,?,?)"));
-        for (int i = 0; i < 100000; ++i)
+        for (int i = 0; i < 100000; ++i) {
+            count(i, 100000);
             p({shop(), op(), QStringLiteral("JH%1").arg(i / 5), 10 + rng.bounded(90), cents(2000), day()});
+        }
         Inserter b(db, QStringLiteral("INSERT INTO 商品退货信息 (店号,操作员,单号,退货数,退货总额,退货日期) VALUES (?,?,?,?,?,?)"));
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < 10000; ++i) {
+            count(i, 10000);
             b({shop(), op(), QStringLiteral("TH%1").arg(i), 1 + rng.bounded(9), cents(200), day()});
+        }
         Inserter mem(db, QStringLiteral("INSERT INTO 会员档案 (编号,卡号,姓名,店号,操作员,办卡押金,登记日期,状态,类型) VALUES (?,?,?,?,?,?,?,'生效中','储值卡')"));
-        for (int i = 0; i < 50000; ++i)
+        for (int i = 0; i < 50000; ++i) {
+            count(i, 50000);
             mem({QStringLiteral("M%1").arg(i), QStringLiteral("K%1").arg(i), QStringLiteral("会员%1").arg(i), shop(), op(),
                  double(rng.bounded(3) * 10), day()});
+        }
         Inserter c(db, QStringLiteral("INSERT INTO 会员注销信息 (店号,会员编号,注销操作员,注销日期,返还办卡押金,返还卡内余额,是否恢复,恢复日期,恢复操作员,"
                                       "收取办卡押金,收取充值金额) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
         for (int i = 0; i < 5000; ++i) {
+            count(i, 5000);
             const bool back = i % 2 == 0;
             c({shop(), QStringLiteral("M%1").arg(i), op(), day(), 10.0, cents(100), back, back ? QVariant(day()) : QVariant(),
                back ? QVariant(op()) : QVariant(), 10.0, cents(50)});
         }
         Inserter top(db, QStringLiteral("INSERT INTO 会员充值 (店号,操作员,会员编号,充值金额,充值日期) VALUES (?,?,?,?,?)"));
-        for (int i = 0; i < 100000; ++i)
+        for (int i = 0; i < 100000; ++i) {
+            count(i, 100000);
             top({shop(), op(), QStringLiteral("M%1").arg(i % 50000), cents(500), day()});
+        }
         Inserter cnt(db, QStringLiteral("INSERT INTO 会员充次 (店号,操作员,会员编号,充次金额,充次日期) VALUES (?,?,?,?,?)"));
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < 20000; ++i) {
+            count(i, 20000);
             cnt({shop(), op(), QStringLiteral("M%1").arg(i), cents(300), day()});
+        }
         Inserter io(db, QStringLiteral("INSERT INTO 日常收支信息 (店号,操作员,收支类型,收支金额,收支日期,登记日期) VALUES (?,?,'杂项',?,?,?)"));
         for (int i = 0; i < 20000; ++i) {
+            count(i, 20000);
             const QString d = day();
             io({shop(), op(), rng.bounded(2) ? cents(300) : -cents(300) - 0.01, d, d});
         }
         Inserter pd(db, QStringLiteral("INSERT INTO 商品盘点 (店号,操作员,盘盈数量,盘盈金额,盘亏数量,盘亏金额,盘点日期) VALUES (?,?,?,?,?,?,?)"));
-        for (int i = 0; i < 20000; ++i)
+        for (int i = 0; i < 20000; ++i) {
+            count(i, 20000);
             pd({shop(), op(), rng.bounded(3), cents(50), rng.bounded(3), cents(50), day()});
+        }
         Inserter bs(db, QStringLiteral("INSERT INTO 商品报损 (店号,操作员,报损数量,损失金额,报损日期) VALUES (?,?,?,?,?)"));
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < 10000; ++i) {
+            count(i, 10000);
             bs({shop(), op(), 1 + rng.bounded(5), cents(80), day()});
+        }
         Inserter dep(db, QStringLiteral("INSERT INTO 会员办卡押金处理 (店号,操作员,会员编号,操作属性,金额,处理日期) VALUES (?,?,?,'交纳押金',?,?)"));
-        for (int i = 0; i < 5000; ++i)
+        for (int i = 0; i < 5000; ++i) {
+            count(i, 5000);
             dep({shop(), op(), QStringLiteral("M%1").arg(i), double(10 * (1 + rng.bounded(3))), day()});
+        }
     }
     tx.commit();
     db.run(QStringLiteral("ANALYZE"));

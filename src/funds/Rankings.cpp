@@ -29,9 +29,23 @@ QList<RankRow> computeRanking(const Database &db, RankKind kind, const Period &p
     case RankKind::MemberClass: group = QStringLiteral("会员类型"); break;
     }
     const QString g = QStringLiteral("COALESCE(%1,'')").arg(group);
+    // As with the funds totals: a period covering most of the sales reads them whole.
+    QString dateColumn = date;
+    if (db.dialect().isSqlite()) {
+        QSqlQuery mm = db.run(QStringLiteral("SELECT MIN(%1),MAX(%1) FROM %2").arg(date, table));
+        if (mm.next()) {
+            const QDate lo = variantToDate(mm.value(0)), hi = variantToDate(mm.value(1));
+            if (lo.isValid() && hi.isValid()) {
+                const QDate from = qMax(lo, period.first), to = qMin(hi, period.last);
+                const qint64 covered = from <= to ? from.daysTo(to) + 1 : 0;
+                if (covered * 5 > lo.daysTo(hi) + 1)
+                    dateColumn = QStringLiteral("+") + date;
+            }
+        }
+    }
     const QString sql = QStringLiteral("SELECT %1,SUM(数量),SUM(%2) FROM %3 WHERE %4>=? AND %4<? GROUP BY %1 "
                                        "ORDER BY COALESCE(SUM(%5),0) DESC,%1")
-                            .arg(g, amount, table, date, byAmount ? amount : QStringLiteral("数量"));
+                            .arg(g, amount, table, dateColumn, byAmount ? amount : QStringLiteral("数量"));
     QSqlQuery q = db.run(sql, {dateText(period.first), dateText(period.last.addDays(1))});
     QList<RankRow> out;
     while (q.next())

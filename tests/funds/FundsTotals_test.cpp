@@ -222,6 +222,20 @@ protected:
         tx.commit();
     }
 
+    // One row of every dated table on 2019-06-01 and 2030-06-01.
+    void generateFarAway()
+    {
+        for (const char *d : {"2019-06-01", "2030-06-01"}) {
+            const QString day = QString::fromLatin1(d);
+            db().run(QStringLiteral("INSERT INTO 销售单 (单号,开单时间,总金额) VALUES ('x',?,1)"), {day + QStringLiteral(" 12:00:00")});
+            db().run(QStringLiteral("INSERT INTO 退货单 (单号,开单时间,总金额) VALUES ('x',?,1)"), {day + QStringLiteral(" 12:00:00")});
+            for (const auto &[t, c] : {std::pair{"商品进货信息", "进货日期"}, {"商品退货信息", "退货日期"}, {"会员档案", "登记日期"},
+                                       {"会员注销信息", "注销日期"}, {"会员充值", "充值日期"}, {"会员充次", "充次日期"},
+                                       {"日常收支信息", "登记日期"}, {"商品盘点", "盘点日期"}, {"商品报损", "报损日期"}})
+                db().run(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(QString::fromUtf8(t), QString::fromUtf8(c)), {day});
+        }
+    }
+
     FundsTotals expectedFor(const QString &shop, const QString &op) const
     {
         FundsTotals sum;
@@ -277,6 +291,12 @@ TEST_P(FundsDb, MonthTotalsEqualIndependentSumsForAllShopsOneShopAndEachOperator
         expectSame(computeFunds(db(), one), expectedFor(QStringLiteral("02"), op), "one operator");
     }
     const FundsTotals all = expectedFor({}, {});
+    // Documents years away make the month a small part of every table: the totals then
+    // come through the date indexes instead of whole-table reads, and must not change.
+    generateFarAway();
+    FundsRequest narrow;
+    narrow.period = period;
+    expectSame(computeFunds(db(), narrow), all, "all shops, long history");
     EXPECT_GT(all.销售总数, 0);
     EXPECT_GT(all.复卡数量, 0);
     EXPECT_FALSE(all.日常收入.isZero());
