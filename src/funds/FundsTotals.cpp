@@ -174,11 +174,12 @@ QList<Aggregate> aggregates(const Dialect &d, bool depositCorrections)
 // table reads it faster whole than through the date index (one index step and one row
 // lookup per row), and SQLite does not weigh bound values when it plans; so a period
 // covering more than a fifth of the table's dates is compared without the index ("+col").
+// MIN and MAX in separate subqueries: each is then one index probe, together a full scan.
 QString rangeColumn(const Database &db, const Aggregate &a, const Period &p)
 {
     if (!db.dialect().isSqlite() || a.openEnded)
         return a.dateColumn;
-    QSqlQuery q = db.run(QStringLiteral("SELECT MIN(%1),MAX(%1) FROM %2").arg(a.dateColumn, a.table));
+    QSqlQuery q = db.run(QStringLiteral("SELECT (SELECT MIN(%1) FROM %2),(SELECT MAX(%1) FROM %2)").arg(a.dateColumn, a.table));
     if (!q.next())
         return a.dateColumn;
     const QDate lo = variantToDate(q.value(0)), hi = variantToDate(q.value(1));

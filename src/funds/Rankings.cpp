@@ -32,7 +32,7 @@ QList<RankRow> computeRanking(const Database &db, RankKind kind, const Period &p
     // As with the funds totals: a period covering most of the sales reads them whole.
     QString dateColumn = date;
     if (db.dialect().isSqlite()) {
-        QSqlQuery mm = db.run(QStringLiteral("SELECT MIN(%1),MAX(%1) FROM %2").arg(date, table));
+        QSqlQuery mm = db.run(QStringLiteral("SELECT (SELECT MIN(%1) FROM %2),(SELECT MAX(%1) FROM %2)").arg(date, table));
         if (mm.next()) {
             const QDate lo = variantToDate(mm.value(0)), hi = variantToDate(mm.value(1));
             if (lo.isValid() && hi.isValid()) {
