@@ -372,6 +372,15 @@ void TfrmMain::closeEvent(QCloseEvent *e)
     e->accept();
 }
 
+void TfrmMain::restartForHandover()
+{
+    m_restart = true;
+    m_exitWithoutAsking = true;
+    m_closing = true;
+    m_mdi->closeAllSubWindows();
+    close();
+}
+
 void TfrmMain::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {

@@ -47,6 +47,8 @@ public:
 
     // Set when the operator chose "切换用户": the caller restarts the program.
     bool restartRequested() const { return m_restart; }
+    // The shift handover: leave without the exit window and start the program again.
+    void restartForHandover();
     // Skips the exit window (tests, forced shutdown).
     void setExitWithoutAsking(bool on) { m_exitWithoutAsking = on; }
 

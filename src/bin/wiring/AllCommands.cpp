@@ -7,6 +7,7 @@
 #include "accounts/AccountCommands.h"
 #include "sales/SaleCommands.h"
 #include "maintenance/MaintenanceCommands.h"
+#include "funds/FundsCommands.h"
 
 namespace vt {
 
@@ -19,6 +20,7 @@ void addAllCommands(CommandTable &table)
     addAccountCommands(table);
     addSaleCommands(table);
     addMaintenanceCommands(table);
+    addFundsCommands(table);
 }
 
 void installAllCommands()
