@@ -349,6 +349,13 @@ void TfrmMain::setWorkCovered(bool covered)
     m_mdi->setVisible(!covered);
 }
 
+void TfrmMain::restartProgram()
+{
+    m_restart = true;
+    m_exitWithoutAsking = true;
+    close();
+}
+
 void TfrmMain::closeEvent(QCloseEvent *e)
 {
     if (m_exitWithoutAsking || m_closing) {

@@ -47,6 +47,9 @@ public:
 
     // Set when the operator chose "切换用户": the caller restarts the program.
     bool restartRequested() const { return m_restart; }
+    // Ends the program without the exit window and has the caller start it again (after the
+    // database was replaced by a restore).
+    void restartProgram();
     // Skips the exit window (tests, forced shutdown).
     void setExitWithoutAsking(bool on) { m_exitWithoutAsking = on; }
 

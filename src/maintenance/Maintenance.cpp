@@ -16,9 +16,7 @@ const QStringList &neverOffered()
         QStringLiteral("操作权限_基本项目"), QStringLiteral("操作权限_权限信息"), QStringLiteral("管理员权限范围"),
         QStringLiteral("数据字典"), QStringLiteral("字典类型"), QStringLiteral("数据指令"), QStringLiteral("数据表信息"),
         QStringLiteral("数据表项目"), QStringLiteral("数据表查询"), QStringLiteral("数据表打印模板"),
-        QStringLiteral("数据表提醒"), QStringLiteral("数据表统计分析"),
-        // Mail settings are configuration like the recipients.
-        QStringLiteral("邮箱设置")};
+        QStringLiteral("数据表提醒"), QStringLiteral("数据表统计分析")};
     return t;
 }
 
