@@ -196,6 +196,24 @@ OpResult CheckRecipientAddress(const QString &address)
     return OpResult::success();
 }
 
+OpResult SaveRecipients(TDM &dm, const QList<Recipient> &recipients)
+{
+    for (const Recipient &r : recipients)
+        if (const OpResult bad = CheckRecipientAddress(r.address); !bad)
+            return OpResult::fail(bad.message + QStringLiteral("：") + r.address);
+    Database &db = dm.db();
+    try {
+        Transaction tx(db);
+        db.run(QStringLiteral("DELETE FROM 收件邮箱"));
+        for (const Recipient &r : recipients)
+            db.run(QStringLiteral("INSERT INTO 收件邮箱 (邮箱名称, 邮箱地址) VALUES (?,?)"), {r.name.trimmed(), r.address.trimmed()});
+        tx.commit();
+    } catch (const DbError &e) {
+        return OpResult::fail(e.message());
+    }
+    return OpResult::success();
+}
+
 QString MailRun::summary() const
 {
     QStringList lines;

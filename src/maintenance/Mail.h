@@ -40,6 +40,8 @@ struct Recipient {
 QList<Recipient> ReadRecipients(TDM &dm);
 // The check of one row of the recipients grid.
 OpResult CheckRecipientAddress(const QString &address);
+// Replaces the recipients in one transaction; the first bad row refuses all of them.
+OpResult SaveRecipients(TDM &dm, const QList<Recipient> &recipients);
 
 struct MailOutcome {
     QString address;

@@ -1,6 +1,8 @@
 #include "MaintenanceCommands.h"
 #include "TfrmDataBackup.h"
+#include "TfrmDataInAndOutTool.h"
 #include "TfrmDelTimes.h"
+#include "TfrmFShopClass.h"
 #include "TfrmLogInfoRec.h"
 #include "TfrmSysDataInitialization.h"
 #include "app/Commands.h"
@@ -37,6 +39,10 @@ void addMaintenanceCommands(CommandTable &t)
         TfrmDelTimes dlg(h.dm(), h.window());
         dlg.exec();
     });
+    t.child(menu, 30, QStringLiteral("数据导入导出"), maintain, QStringLiteral("TfrmDataInAndOutTool"),
+            [](TDM &dm) { return new TfrmDataInAndOutTool(dm); });
+    t.child(QStringLiteral("基本设置"), 100, QStringLiteral("连锁店信息"), {QStringLiteral("分店信息设置")},
+            QStringLiteral("TfrmFShopClass"), [](TDM &dm) { return new TfrmFShopClass(dm); });
     t.action(menu, 40, QStringLiteral("数据备份"), maintain, [](CommandHost &h) { maint::RunDataBackup(h.dm(), h.window()); });
     t.action(menu, 50, QStringLiteral("数据还原"), maintain, [](CommandHost &h) {
         if (!ConfirmLoginPassword(h.dm(), h.window()))
