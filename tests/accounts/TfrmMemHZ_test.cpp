@@ -227,6 +227,7 @@ TEST_F(TfrmMemHZTest, PickButtonOffersStoredValueCardsOnly)
     int rowsOffered = -1;
     test::onModal<TfrmMemList>([&](TfrmMemList *list) {
         auto *grid = list->findChild<QTableView *>(QStringLiteral("grid"));
+        EXPECT_TRUE(QTest::qWaitFor([list] { return !list->searching(); }, 30000));   // fills in the background
         rowsOffered = grid->model()->rowCount();
         list->findChild<QLineEdit *>(QStringLiteral("filter"))->setText(QStringLiteral("m3"));
         QTest::mouseClick(list->findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);

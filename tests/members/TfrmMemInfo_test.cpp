@@ -381,6 +381,8 @@ TEST(TfrmMemInfo, IntroducerPickRefusesAMutualPair)
     // Picks 乙 from the list; the walk-in member is never offered.
     auto pickSecond = [&](int *offered) {
         test::onModal<TfrmMemList>([&, offered](TfrmMemList *list) {
+            // The list fills in the background.
+            EXPECT_TRUE(QTest::qWaitFor([list] { return !list->searching(); }, 30000));
             *offered = list->findChild<QTableView *>(QStringLiteral("grid"))->model()->rowCount();
             list->findChild<QLineEdit *>(QStringLiteral("filter"))->setText(QStringLiteral("乙"));
             QTest::mouseClick(list->findChild<QPushButton *>(QStringLiteral("ok")), Qt::LeftButton);
