@@ -1,5 +1,6 @@
 #include "BenchDb.h"
 #include "framework/Schema.h"
+#include "framework/ConnectionKeywords.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,22 +82,7 @@ namespace {
 
 ConnectionSettings pgSettingsFromEnv()
 {
-    ConnectionSettings s;
-    s.kind = DbKind::Postgres;
-    s.host = QStringLiteral("127.0.0.1");
-    s.user = QStringLiteral("postgres");
-    s.database = QStringLiteral("postgres");
-    const QStringList parts = qEnvironmentVariable("VT_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString &p : parts) {
-        const qsizetype eq = p.indexOf(QLatin1Char('='));
-        const QString k = p.left(eq), v = p.mid(eq + 1);
-        if (k == QLatin1String("host")) s.host = v;
-        else if (k == QLatin1String("port")) s.port = v.toInt();
-        else if (k == QLatin1String("user")) s.user = v;
-        else if (k == QLatin1String("password")) s.password = v;
-        else if (k == QLatin1String("dbname")) s.database = v;
-    }
-    return s;
+    return postgresFromKeywords(qEnvironmentVariable("VT_TEST_PG"));
 }
 
 [[noreturn]] void die(const QString &what)

@@ -2,6 +2,7 @@
 #include "BenchDb.h"
 #include "app/DataFolder.h"
 #include "app/Initializer.h"
+#include "framework/ConnectionKeywords.h"
 #include <QDate>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -24,21 +25,7 @@ namespace {
 
 ConnectionSettings pgSettings()
 {
-    ConnectionSettings s;
-    s.kind = DbKind::Postgres;
-    s.host = QStringLiteral("127.0.0.1");
-    s.user = QStringLiteral("postgres");
-    s.database = QStringLiteral("postgres");
-    for (const QString &p : qEnvironmentVariable("VT_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const qsizetype eq = p.indexOf(QLatin1Char('='));
-        const QString k = p.left(eq), v = p.mid(eq + 1);
-        if (k == QLatin1String("host")) s.host = v;
-        else if (k == QLatin1String("port")) s.port = v.toInt();
-        else if (k == QLatin1String("user")) s.user = v;
-        else if (k == QLatin1String("password")) s.password = v;
-        else if (k == QLatin1String("dbname")) s.database = v;
-    }
-    return s;
+    return postgresFromKeywords(qEnvironmentVariable("VT_TEST_PG"));
 }
 
 struct File {

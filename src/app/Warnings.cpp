@@ -5,6 +5,19 @@
 
 namespace vt {
 
+namespace {
+WarningSource &eventSource()
+{
+    static WarningSource source;
+    return source;
+}
+} // namespace
+
+void setEventReminderSource(WarningSource source)
+{
+    eventSource() = std::move(source);
+}
+
 QString weekdayColumn(const QDate &d)
 {
     static const char *names[] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
@@ -63,15 +76,8 @@ QList<WarningQuery> warningQueries(const Dialect &d, const Parameters &p, const 
                                      marks.join(QLatin1Char(','))),
                             binds, true};
     }
-    if (!startUp || p.启动显示会员事件提醒)
-        out << WarningQuery{WarningQuery::Kind::Events, QStringLiteral(">会员事件提醒<"), QStringLiteral("会员事件信息"),
-                            QStringLiteral("SELECT ID,编号,登记日期,会员编号,会员卡号,会员姓名,提醒内容,联系电话,联系手机,联系邮箱,其它联系方式,住址 "
-                                           "FROM 会员事件提醒 WHERE 提醒状态='未联系' AND ("
-                                           "(提醒方式='一次性' AND 提醒时间=?) OR (提醒方式='每月' AND 每月提醒日期=?) OR "
-                                           "(提醒方式='每年' AND 每年提醒月份=? AND 每年提醒日期=?) OR (提醒方式='每周' AND %1=?)) "
-                                           "ORDER BY 编号")
-                                .arg(weekdayColumn(today)),
-                            {t, today.day(), today.month(), today.day(), true}, false};
+    if ((!startUp || p.启动显示会员事件提醒) && eventSource())
+        out << eventSource()(d, today);
     if (!startUp || p.启动储值卡会员余额不足提醒)
         out << WarningQuery{WarningQuery::Kind::LowBalance, QStringLiteral(">储值卡余额不足<"), QStringLiteral("储值卡余额不足信息"),
                             QStringLiteral("SELECT * FROM 会员档案 WHERE 状态<>'已注销' AND 类型='储值卡' AND 卡内金额<? ORDER BY 编号"),

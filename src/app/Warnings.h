@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 namespace vt {
 
@@ -19,6 +20,11 @@ struct WarningQuery {
     QVariantList binds;
     bool memberRows = false; // member tabs leave out ID, 照片, IMAGE, 密码 when exported
 };
+
+// The event reminders tab is supplied by the reminders on a floor above, which register
+// their query at start-up; without one the tab is left out.
+using WarningSource = std::function<WarningQuery(const Dialect &, const QDate &)>;
+void setEventReminderSource(WarningSource source);
 
 // The six queries in tab order. With startUp set, only those whose start-up flag is on.
 QList<WarningQuery> warningQueries(const Dialect &d, const Parameters &p, const QDate &today, bool startUp);

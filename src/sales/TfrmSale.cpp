@@ -761,30 +761,22 @@ void TfrmSale::enterQuantity()
 
 void TfrmSale::enterPrice()
 {
-    const bool pending = m_ticket.isPending();
-    if (!m_priceSwitch->isChecked() && pending)
-        return;
-    const int before = int(m_ticket.lines().size());
-    const OpResult r = m_ticket.enterPrice(m_price->text());
-    if (!r) {
-        showRefusal(r);
-        return;
-    }
-    if (int(m_ticket.lines().size()) > before)
-        lineAdded();
-    else if (!m_ticket.isEmpty()) {
-        m_model->lastChanged();
-        afterChange(false);
-    }
+    enterTyped(m_priceSwitch, [this] { return m_ticket.enterPrice(m_price->text()); });
 }
 
 void TfrmSale::enterRate()
 {
-    const bool pending = m_ticket.isPending();
-    if (!m_rateSwitch->isChecked() && pending)
+    enterTyped(m_rateSwitch, [this] { return m_ticket.enterRate(m_rate->text()); });
+}
+
+// A typed price or rate either completes the goods waiting for it (a new line) or
+// changes the last line; its switch off, Enter only counts while nothing waits.
+void TfrmSale::enterTyped(const QAbstractButton *typedSwitch, const std::function<vt::OpResult()> &enter)
+{
+    if (!typedSwitch->isChecked() && m_ticket.isPending())
         return;
     const int before = int(m_ticket.lines().size());
-    const OpResult r = m_ticket.enterRate(m_rate->text());
+    const OpResult r = enter();
     if (!r) {
         showRefusal(r);
         return;

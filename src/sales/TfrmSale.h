@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -85,6 +86,7 @@ private:
     void enterQuantity();
     void enterPrice();
     void enterRate();
+    void enterTyped(const QAbstractButton *typedSwitch, const std::function<vt::OpResult()> &enter);
     void lineAdded();
     void afterChange(bool added);
     void removeSelectedLine();

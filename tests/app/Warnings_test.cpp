@@ -1,3 +1,4 @@
+#include "accounts/Reminders.h"
 #include "app/Parameters.h"
 #include "app/Warnings.h"
 #include "support/TestDb.h"
@@ -47,6 +48,7 @@ TEST_P(WarningsDb, SixQueriesPickTheirRows)
     db().run(QStringLiteral("INSERT INTO 会员事件提醒 (编号,提醒状态,提醒方式,每年提醒月份,每年提醒日期,每月提醒日期) VALUES "
                             "('E5','未联系','每年',12,30,NULL),('E6','未联系','每月',NULL,NULL,30),('E7','未联系','每月',NULL,NULL,29)"));
 
+    RegisterReminderWarnings();
     Parameters p;
     p.会员生日提醒提前天数 = 3;
     p.余额提醒限值 = Money::fromCents(1000);
