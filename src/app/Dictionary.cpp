@@ -2,6 +2,7 @@
 #include "Operators.h"
 #include "TDM.h"
 #include "framework/Database.h"
+#include "framework/RecordNumber.h"
 #include "framework/Schema.h"
 #include "framework/UpdateEverywhere.h"
 #include <QSqlQuery>
@@ -101,6 +102,12 @@ OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, con
             QSqlQuery q = db.run(QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3) RETURNING ID").arg(table, columnList(kind), marks),
                                  QVariantList{value} + extraValues);
             id = q.next() ? q.value(0).toLongLong() : 0;
+            if (!kind.numberColumn.isEmpty()) {
+                const QString number = NextRecordNumber(db, kind.table, kind.numberColumn, kind.numberStart,
+                                                        kind.numberWidth, QString(), QStringLiteral("NO"));
+                db.run(QStringLiteral("UPDATE %1 SET %2=? WHERE ID=?").arg(table, Dialect::ident(kind.numberColumn)),
+                       {number, id});
+            }
         } else {
             const QVariant old = db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE ID=?").arg(nameCol, table), {id});
             if (!old.isValid())
@@ -108,13 +115,15 @@ OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, con
             db.run(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(table, (QStringList{nameCol + QStringLiteral("=?")} + extraSets).join(QLatin1Char(','))),
                    QVariantList{value} + extraValues + QVariantList{id});
             const QString oldName = old.toString().trimmed();
-            if (oldName != value && !oldName.isEmpty())
+            if (oldName != value && !oldName.isEmpty() && !kind.copyColumn.isEmpty())
                 RenameValueEverywhere(db, kind.copyColumn, oldName, value);
         }
         tx.commit();
         if (newId)
             *newId = id;
     } catch (const DbError &e) {
+        return OpResult::fail(e.message());
+    } catch (const RecordNumberError &e) {
         return OpResult::fail(e.message());
     }
     dm.WriteOperationLog((adding ? kind.logAdd : kind.logEdit) + value);

@@ -24,6 +24,11 @@ struct DictionaryKind {
     QString copyColumn;        // the column a rename is carried into, in every table having it
     QString logAdd, logEdit, logDelete;  // log texts, followed by the name
     QString right;             // the operator's right needed
+    // A new entry gets the next number of this column (record numbering without a date
+    // part, counter of numberWidth digits from numberStart); empty: no number.
+    QString numberColumn;
+    QString numberStart;
+    int numberWidth = 0;
 };
 
 inline const QString kDictionaryNameColumn = QStringLiteral("类型名称");

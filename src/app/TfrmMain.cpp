@@ -349,6 +349,15 @@ void TfrmMain::setWorkCovered(bool covered)
     m_mdi->setVisible(!covered);
 }
 
+void TfrmMain::restartProgram()
+{
+    m_restart = true;
+    m_exitWithoutAsking = true;
+    m_closing = true;
+    m_mdi->closeAllSubWindows();
+    close();
+}
+
 void TfrmMain::closeEvent(QCloseEvent *e)
 {
     if (m_exitWithoutAsking || m_closing) {
@@ -370,15 +379,6 @@ void TfrmMain::closeEvent(QCloseEvent *e)
     m_closing = true;
     m_mdi->closeAllSubWindows();
     e->accept();
-}
-
-void TfrmMain::restartForHandover()
-{
-    m_restart = true;
-    m_exitWithoutAsking = true;
-    m_closing = true;
-    m_mdi->closeAllSubWindows();
-    close();
 }
 
 void TfrmMain::keyPressEvent(QKeyEvent *e)

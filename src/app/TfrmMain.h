@@ -47,8 +47,9 @@ public:
 
     // Set when the operator chose "切换用户": the caller restarts the program.
     bool restartRequested() const { return m_restart; }
-    // The shift handover: leave without the exit window and start the program again.
-    void restartForHandover();
+    // Ends the program without the exit window and has the caller start it again (the
+    // shift handover; a restore that replaced the database).
+    void restartProgram();
     // Skips the exit window (tests, forced shutdown).
     void setExitWithoutAsking(bool on) { m_exitWithoutAsking = on; }
 

@@ -1,4 +1,5 @@
 // Command-line tool for the shop's administrator and for automation.
+#include "app/Backup.h"
 #include "app/DataFolder.h"
 #include "app/Initializer.h"
 #include "app/Operators.h"
@@ -30,7 +31,11 @@ int usage()
              "      建立完整的数据文件夹（设置文件、Param/param.ini、数据库及全部数据表）；\n"
              "      不给 --server 时使用本机 SQLite 数据库文件。已有数据库时需加 --force 才会重建。\n"
              "  vtadmin passwd [--data-dir DIR] 姓名 新密码\n"
-             "      设置管理员的登录密码（忘记唯一管理员密码时使用）。\n";
+             "      设置管理员的登录密码（忘记唯一管理员密码时使用）。\n"
+             "  vtadmin backup [--data-dir DIR] [文件]\n"
+             "      备份数据库；不给文件时写到设置的备份文件夹（可用于定时备份）。\n"
+             "  vtadmin restore [--data-dir DIR] 文件\n"
+             "      检查备份文件后还原数据库；文件有误时数据库保持不变。\n";
     err().flush();
     return 2;
 }
@@ -85,6 +90,58 @@ int passwd(const Args &a)
     return 0;
 }
 
+// The database of the data folder, opened as the program opens it.
+bool openFolderDatabase(vt::TDM &dm)
+{
+    const vt::OpenResult r = dm.openDatabase();
+    if (!r.ok) {
+        err() << (r.fatalMessage.isEmpty() ? QStringLiteral("数据库无法打开") : r.fatalMessage) << "\n";
+        return false;
+    }
+    return true;
+}
+
+int backup(const Args &a)
+{
+    if (a.positional.size() > 1)
+        return usage();
+    vt::TDM dm(vt::DataFolder::resolve(a.options.value(QStringLiteral("data-dir"))));
+    if (!openFolderDatabase(dm))
+        return 1;
+    vt::BackupResult b;
+    if (a.positional.isEmpty()) {
+        const QString folder = dm.BackupPath.isEmpty() ? dm.folder().backupDir() : dm.BackupPath;
+        const QString title = dm.BackupTitle.isEmpty() ? QStringLiteral("维拓会员管理系统") : dm.BackupTitle;
+        b = vt::backupDatabase(dm.db(), folder, title);
+    } else {
+        b = vt::backupDatabaseTo(dm.db(), a.positional.at(0));
+    }
+    if (!b.ok) {
+        err() << b.message << "\n";
+        return 1;
+    }
+    out() << "数据已备份到: " << b.file << "\n";
+    return 0;
+}
+
+int restore(const Args &a)
+{
+    if (a.positional.size() != 1)
+        return usage();
+    vt::TDM dm(vt::DataFolder::resolve(a.options.value(QStringLiteral("data-dir"))));
+    if (!openFolderDatabase(dm))
+        return 1;
+    const vt::RestoreResult r = vt::restoreDatabase(dm, a.positional.at(0));
+    if (!r.ok) {
+        err() << r.message << "\n";
+        return 1;
+    }
+    out() << "数据还原完成" << "\n";
+    if (!r.keptFile.isEmpty())
+        out() << "还原前的数据库保存在: " << r.keptFile << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -106,6 +163,10 @@ int main(int argc, char *argv[])
         rc = init(a);
     else if (cmd == QLatin1String("passwd"))
         rc = passwd(a);
+    else if (cmd == QLatin1String("backup"))
+        rc = backup(a);
+    else if (cmd == QLatin1String("restore"))
+        rc = restore(a);
     else
         rc = usage();
     out().flush();

@@ -61,7 +61,7 @@ void addFundsCommands(CommandTable &t)
         if (!ui::askYesNo(h.window(), QStringLiteral("您是否确定要开始交班？(Y/N)")))
             return;
         if (auto *main = qobject_cast<TfrmMain *>(h.window()))
-            main->restartForHandover();
+            main->restartProgram();
     });
     // Daily income and expenses.
     t.child(QStringLiteral("基本设置"), 90, QStringLiteral("日常收支类型"), {QStringLiteral("日常收支类型设置")},

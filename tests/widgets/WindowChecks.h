@@ -129,7 +129,7 @@ inline QStringList englishWords(const QString &text)
         QStringLiteral("Excel"), QStringLiteral("EXCEL"), QStringLiteral("PDF"), QStringLiteral("ID"), QStringLiteral("IC"),
         QStringLiteral("NO"), QStringLiteral("COM"), QStringLiteral("LPT"), QStringLiteral("USB"), QStringLiteral("TCP"),
         QStringLiteral("HCE"), QStringLiteral("GHC"), QStringLiteral("ESC"), QStringLiteral("POS"), QStringLiteral("IP"),
-        QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("bmp"),
+        QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("vtbak"), QStringLiteral("SMTP"), QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("bmp"),
         QStringLiteral("SQLite"), QStringLiteral("PostgreSQL"), QStringLiteral("Ctrl"), QStringLiteral("Alt"),
         QStringLiteral("Shift"), QStringLiteral("Del"), QStringLiteral("Esc"), QStringLiteral("Enter"), QStringLiteral("Tab"),
         QStringLiteral("Space"), QStringLiteral("PgUp"), QStringLiteral("PgDown"), QStringLiteral("Home"), QStringLiteral("End"),
