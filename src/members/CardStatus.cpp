@@ -13,6 +13,30 @@ QString MemberText(const MemberRow &member, const char *column)
     return member.value(QString::fromUtf8(column)).toString().trimmed();
 }
 
+OpResult CheckCardStatus(const MemberRow &member, const CardRefusals &m, const QString &field)
+{
+    const QString status = MemberText(member, "状态");
+    if (status == kStatusCancelled)
+        return OpResult::fail(m.cancelled, field);
+    if (status == kStatusLost)
+        return OpResult::fail(m.lost, field);
+    if (status == kStatusExpired)
+        return OpResult::fail(m.expired, field);
+    return OpResult::success();
+}
+
+OpResult CheckMemberCard(const MemberRow &member, const CardRefusals &m, const QString &field, const QString &cardType)
+{
+    if (member.isEmpty())
+        return OpResult::fail(kMsgMemberNotFound, field);
+    const OpResult status = CheckCardStatus(member, m, field);
+    if (!status)
+        return status;
+    if (!cardType.isEmpty() && MemberText(member, "类型") != cardType)
+        return OpResult::fail(m.wrongType, field);
+    return OpResult::success();
+}
+
 namespace {
 
 QString status(const MemberRow &m) { return MemberText(m, "状态"); }

@@ -87,6 +87,18 @@ MemberRow LockMember(Database &db, const QString &memberNumber);
 // failing log insert never undoes the posting.
 void LogInPosting(TDM &dm, const QString &event);
 
+// How a step words its refusal of a card it cannot serve.
+struct CardRefusals {
+    QString cancelled, lost, expired;
+    QString wrongType;               // a card other than the step's type
+};
+// Refuses a cancelled, lost or expired card (in this order), pointing at `field`.
+OpResult CheckCardStatus(const MemberRow &member, const CardRefusals &m, const QString &field);
+// Refuses a missing member, then as CheckCardStatus, then a card whose type is not
+// `cardType` (any type when it is empty).
+OpResult CheckMemberCard(const MemberRow &member, const CardRefusals &m, const QString &field,
+                         const QString &cardType = {});
+
 // Trimmed text of a member column.
 QString MemberText(const MemberRow &member, const char *column);
 

@@ -1,7 +1,6 @@
 #include "ReturnTicket.h"
 #include "framework/Database.h"
 #include <QMap>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <cmath>
 
@@ -19,14 +18,13 @@ QString textOf(const QVariant &v)
     return v.isNull() ? QString() : v.toString().trimmed();
 }
 
-std::optional<double> parseRate(const QString &t)
+const TicketMessages &returnMessages()
 {
-    static const QRegularExpression re(QStringLiteral("^-?(\\d{1,6}(\\.\\d*)?|\\.\\d+)$"));
-    if (!re.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    return ok ? std::optional<double>(v) : std::nullopt;
+    static const TicketMessages m{kMsgReturnNoMember,       kMsgReturnQuantityBlank,      kMsgReturnQuantityEmpty,
+                                  kMsgReturnQuantityFormat, kMsgReturnQuantityNotPositive, kMsgReturnPriceEmpty,
+                                  kMsgReturnPriceFormat,    kMsgReturnRateEmpty,          kMsgReturnRateFormat,
+                                  kMsgReturnRateRange};
+    return m;
 }
 
 void recompute(SaleLine &l)
@@ -101,21 +99,7 @@ Money ReturnTicket::profitTotal() const
 
 OpResult ReturnTicket::checkEntry(const QString &quantityText, Quantity *q) const
 {
-    if (!m_hasMember)
-        return OpResult::fail(kMsgReturnNoMember, kSaleFieldMember);
-    Quantity::ParseError e = Quantity::ParseError::None;
-    const auto parsed = Quantity::parse(quantityText, &e);
-    if (e == Quantity::ParseError::Empty)
-        return OpResult::fail(kMsgReturnQuantityBlank, kSaleFieldQuantity);
-    if (e == Quantity::ParseError::NotANumber)
-        return OpResult::fail(kMsgReturnQuantityFormat, kSaleFieldQuantity);
-    if (!parsed)
-        return OpResult::fail(kMsgSaleNumberFormat, kSaleFieldQuantity);
-    if (!parsed->isPositive())
-        return OpResult::fail(kMsgReturnQuantityNotPositive, kSaleFieldQuantity);
-    if (q)
-        *q = *parsed;
-    return OpResult::success();
+    return CheckTicketEntry(returnMessages(), m_hasMember, quantityText, q);
 }
 
 OpResult ReturnTicket::addPriced(const PricingRules &rules, const GoodsItem &goods, Quantity q, double categoryRate)
@@ -145,21 +129,18 @@ OpResult ReturnTicket::enterPrice(const QString &typed)
     const QString t = typed.trimmed();
     if (!m_pending && m_lines.isEmpty())
         return OpResult::success();
-    if (t.isEmpty())
-        return OpResult::fail(kMsgReturnPriceEmpty, kSaleFieldPrice);
-    const auto price = Money::parse(t);
-    if (!price)
-        return OpResult::fail(kMsgReturnPriceFormat, kSaleFieldPrice);
-    if (price->isNegative() || *price > kSaleMaxPrice)
-        return OpResult::fail(kMsgSaleAmountFormat, kSaleFieldPrice);
+    Money price;
+    const OpResult parsed = ParseTicketPrice(returnMessages(), t, &price);
+    if (!parsed)
+        return parsed;
     if (m_pending) {
         const Pending p = *m_pending;
         m_pending.reset();
-        append({MakeReturnLine(p.goods, *price, p.quantity), {}});
+        append({MakeReturnLine(p.goods, price, p.quantity), {}});
         return OpResult::success();
     }
     SaleLine line = m_lines.last().line;
-    line.price = *price;
+    line.price = price;
     recompute(line);
     replaceLast(line);
     return OpResult::success();
@@ -170,21 +151,18 @@ OpResult ReturnTicket::enterRate(const QString &typed)
     const QString t = typed.trimmed();
     if (!m_pending && m_lines.isEmpty())
         return OpResult::success();
-    if (t.isEmpty())
-        return OpResult::fail(kMsgReturnRateEmpty, kSaleFieldRate);
-    const auto rate = parseRate(t);
-    if (!rate)
-        return OpResult::fail(kMsgReturnRateFormat, kSaleFieldRate);
-    if (*rate > 100 || *rate < 0)
-        return OpResult::fail(kMsgReturnRateRange, kSaleFieldRate);
+    double rate = 0;
+    const OpResult parsed = ParseTicketRate(returnMessages(), t, &rate);
+    if (!parsed)
+        return parsed;
     if (m_pending) {
         const Pending p = *m_pending;
         m_pending.reset();
-        append({MakeReturnLine(p.goods, ApplyRate(p.goods.retail, *rate), p.quantity), {}});
+        append({MakeReturnLine(p.goods, ApplyRate(p.goods.retail, rate), p.quantity), {}});
         return OpResult::success();
     }
     SaleLine line = m_lines.last().line;
-    line.price = ApplyRate(line.retail, *rate);
+    line.price = ApplyRate(line.retail, rate);
     recompute(line);
     replaceLast(line);
     return OpResult::success();
@@ -194,18 +172,12 @@ OpResult ReturnTicket::changeLastQuantity(const QString &typed)
 {
     if (m_lines.isEmpty())
         return OpResult::success();
-    Quantity::ParseError e = Quantity::ParseError::None;
-    const auto q = Quantity::parse(typed, &e);
-    if (e == Quantity::ParseError::Empty)
-        return OpResult::fail(kMsgReturnQuantityEmpty, kSaleFieldQuantity);
-    if (e == Quantity::ParseError::NotANumber)
-        return OpResult::fail(kMsgReturnQuantityFormat, kSaleFieldQuantity);
-    if (!q)
-        return OpResult::fail(kMsgSaleNumberFormat, kSaleFieldQuantity);
-    if (!q->isPositive())
-        return OpResult::fail(kMsgReturnQuantityNotPositive, kSaleFieldQuantity);
+    Quantity q;
+    const OpResult parsed = ParseTicketQuantity(returnMessages(), typed, &q);
+    if (!parsed)
+        return parsed;
     SaleLine line = m_lines.last().line;
-    line.quantity = *q;
+    line.quantity = q;
     recompute(line);
     replaceLast(line);
     return OpResult::success();

@@ -2,6 +2,7 @@
 #include "app/Parameters.h"
 #include "framework/Database.h"
 #include "framework/Dialect.h"
+#include "members/CardStatus.h"
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
@@ -57,14 +58,8 @@ QString SaleMinimumPriceMessage(Money minimum)
 
 OpResult CheckSaleMember(const MemberRow &member)
 {
-    const QString status = text(member, QStringLiteral("状态"));
-    if (status == kStatusCancelled)
-        return OpResult::fail(kMsgSaleMemberCancelled, kSaleFieldMember);
-    if (status == kStatusLost)
-        return OpResult::fail(kMsgSaleMemberLost, kSaleFieldMember);
-    if (status == kStatusExpired)
-        return OpResult::fail(kMsgSaleMemberExpired, kSaleFieldMember);
-    return OpResult::success();
+    return CheckCardStatus(member, {kMsgSaleMemberCancelled, kMsgSaleMemberLost, kMsgSaleMemberExpired, {}},
+                           kSaleFieldMember);
 }
 
 QString SaleDebtNotice(const MemberRow &member)
@@ -206,6 +201,76 @@ QString NewTicketNumber(const Database &db, const QString &operatorNo, const QSt
     return number;
 }
 
+namespace {
+
+const TicketMessages &saleMessages()
+{
+    static const TicketMessages m{kMsgSaleNoMember,      kMsgSaleQuantityEmpty, kMsgSaleQuantityEmpty,
+                                  kMsgSaleQuantityFormat, kMsgSaleQuantityNotPositive, kMsgSalePriceEmpty,
+                                  kMsgSalePriceFormat,   kMsgSaleRateEmpty,     kMsgSaleRateFormat,
+                                  kMsgSaleRateRange};
+    return m;
+}
+
+OpResult parseQuantity(const TicketMessages &m, const QString &emptyMessage, const QString &text, Quantity *q)
+{
+    Quantity::ParseError e = Quantity::ParseError::None;
+    const auto parsed = Quantity::parse(text, &e);
+    if (e == Quantity::ParseError::Empty)
+        return OpResult::fail(emptyMessage, kSaleFieldQuantity);
+    if (e == Quantity::ParseError::NotANumber)
+        return OpResult::fail(m.quantityFormat, kSaleFieldQuantity);
+    if (!parsed)
+        return OpResult::fail(kMsgSaleNumberFormat, kSaleFieldQuantity);
+    if (!parsed->isPositive())
+        return OpResult::fail(m.quantityNotPositive, kSaleFieldQuantity);
+    if (q)
+        *q = *parsed;
+    return OpResult::success();
+}
+
+} // namespace
+
+OpResult ParseTicketQuantity(const TicketMessages &m, const QString &text, Quantity *q)
+{
+    return parseQuantity(m, m.quantityEmpty, text, q);
+}
+
+OpResult CheckTicketEntry(const TicketMessages &m, bool hasMember, const QString &text, Quantity *q)
+{
+    if (!hasMember)
+        return OpResult::fail(m.noMember, kSaleFieldMember);
+    return parseQuantity(m, m.entryQuantityEmpty, text, q);
+}
+
+OpResult ParseTicketPrice(const TicketMessages &m, const QString &text, Money *price)
+{
+    if (text.isEmpty())
+        return OpResult::fail(m.priceEmpty, kSaleFieldPrice);
+    const auto parsed = Money::parse(text);
+    if (!parsed)
+        return OpResult::fail(m.priceFormat, kSaleFieldPrice);
+    if (parsed->isNegative() || *parsed > kSaleMaxPrice)
+        return OpResult::fail(kMsgSaleAmountFormat, kSaleFieldPrice);
+    if (price)
+        *price = *parsed;
+    return OpResult::success();
+}
+
+OpResult ParseTicketRate(const TicketMessages &m, const QString &text, double *rate)
+{
+    if (text.isEmpty())
+        return OpResult::fail(m.rateEmpty, kSaleFieldRate);
+    const auto parsed = parseRate(text);
+    if (!parsed)
+        return OpResult::fail(m.rateFormat, kSaleFieldRate);
+    if (*parsed > 100 || *parsed < 0)
+        return OpResult::fail(m.rateRange, kSaleFieldRate);
+    if (rate)
+        *rate = *parsed;
+    return OpResult::success();
+}
+
 TicketRules TicketRules::from(const Parameters &p)
 {
     TicketRules r;
@@ -273,21 +338,7 @@ Money SaleTicket::profitTotal() const
 
 OpResult SaleTicket::checkEntry(const QString &quantityText, Quantity *q) const
 {
-    if (!m_hasMember)
-        return OpResult::fail(kMsgSaleNoMember, kSaleFieldMember);
-    Quantity::ParseError e = Quantity::ParseError::None;
-    const auto parsed = Quantity::parse(quantityText, &e);
-    if (e == Quantity::ParseError::Empty)
-        return OpResult::fail(kMsgSaleQuantityEmpty, kSaleFieldQuantity);
-    if (e == Quantity::ParseError::NotANumber)
-        return OpResult::fail(kMsgSaleQuantityFormat, kSaleFieldQuantity);
-    if (!parsed)
-        return OpResult::fail(kMsgSaleNumberFormat, kSaleFieldQuantity);
-    if (!parsed->isPositive())
-        return OpResult::fail(kMsgSaleQuantityNotPositive, kSaleFieldQuantity);
-    if (q)
-        *q = *parsed;
-    return OpResult::success();
+    return CheckTicketEntry(saleMessages(), m_hasMember, quantityText, q);
 }
 
 bool SaleTicket::wholeQuantityNeeded(const TicketRules &rules, bool points, bool counts, std::int64_t countsLeft) const
@@ -346,17 +397,14 @@ OpResult SaleTicket::enterPrice(const QString &typed)
     }
     if (m_lines.isEmpty())
         return OpResult::success();
-    if (t.isEmpty())
-        return OpResult::fail(kMsgSalePriceEmpty, kSaleFieldPrice);
-    const auto price = Money::parse(t);
-    if (!price)
-        return OpResult::fail(kMsgSalePriceFormat, kSaleFieldPrice);
-    if (price->isNegative() || *price > kSaleMaxPrice)
-        return OpResult::fail(kMsgSaleAmountFormat, kSaleFieldPrice);
+    Money price;
+    const OpResult parsed = ParseTicketPrice(saleMessages(), t, &price);
+    if (!parsed)
+        return parsed;
     SaleLine line = m_lines.last();
-    if (*price < line.minimum)
+    if (price < line.minimum)
         return OpResult::fail(SaleMinimumPriceMessage(line.minimum), kSaleFieldPrice);
-    line.price = *price;
+    line.price = price;
     RecomputeAmounts(line);
     line.rate = rateTwoDecimals(line.amount, line.retailAmount);
     replaceLast(line);
@@ -368,15 +416,12 @@ OpResult SaleTicket::enterRate(const QString &typed)
     const QString t = typed.trimmed();
     if (!m_pending && m_lines.isEmpty())
         return OpResult::success();
-    if (t.isEmpty())
-        return OpResult::fail(kMsgSaleRateEmpty, kSaleFieldRate);
-    const auto rate = parseRate(t);
-    if (!rate)
-        return OpResult::fail(kMsgSaleRateFormat, kSaleFieldRate);
-    if (*rate > 100 || *rate < 0)
-        return OpResult::fail(kMsgSaleRateRange, kSaleFieldRate);
+    double rate = 0;
+    const OpResult parsed = ParseTicketRate(saleMessages(), t, &rate);
+    if (!parsed)
+        return parsed;
     if (m_pending) {
-        const Money price = ApplyRate(m_pending->goods.retail, *rate);
+        const Money price = ApplyRate(m_pending->goods.retail, rate);
         if (price < m_pending->goods.minimum)
             return OpResult::fail(SaleMinimumPriceMessage(m_pending->goods.minimum), kSaleFieldRate);
         const Pending p = *m_pending;
@@ -385,7 +430,7 @@ OpResult SaleTicket::enterRate(const QString &typed)
         return OpResult::success();
     }
     SaleLine line = m_lines.last();
-    const Money price = ApplyRate(line.retail, *rate);
+    const Money price = ApplyRate(line.retail, rate);
     if (price < line.minimum)
         return OpResult::fail(SaleMinimumPriceMessage(line.minimum), kSaleFieldRate);
     line.price = price;
@@ -399,31 +444,25 @@ OpResult SaleTicket::changeLastQuantity(const TicketRules &rules, const QString 
 {
     if (m_lines.isEmpty())
         return OpResult::success();
-    Quantity::ParseError e = Quantity::ParseError::None;
-    const auto q = Quantity::parse(typed, &e);
-    if (e == Quantity::ParseError::Empty)
-        return OpResult::fail(kMsgSaleQuantityEmpty, kSaleFieldQuantity);
-    if (e == Quantity::ParseError::NotANumber)
-        return OpResult::fail(kMsgSaleQuantityFormat, kSaleFieldQuantity);
-    if (!q)
-        return OpResult::fail(kMsgSaleNumberFormat, kSaleFieldQuantity);
-    if (!q->isPositive())
-        return OpResult::fail(kMsgSaleQuantityNotPositive, kSaleFieldQuantity);
+    Quantity q;
+    const OpResult parsed = ParseTicketQuantity(saleMessages(), typed, &q);
+    if (!parsed)
+        return parsed;
 
     SaleLine line = m_lines.last();
     const std::int64_t d0 = line.countsTaken;
     std::int64_t taken = d0;
     if (d0 > 0 && line.counts) {
         // Counts of the other lines stay; this line takes what is left, up to q.
-        taken = CountsToTake(m_member.counts, m_countsTotal - d0, q->wholePart());
-        if (!q->isWhole())
+        taken = CountsToTake(m_member.counts, m_countsTotal - d0, q.wholePart());
+        if (!q.isWhole())
             return OpResult::fail(kMsgSaleQuantityWhole, kSaleFieldQuantity);
     }
-    if (!q->isWhole() && wholeQuantityNeeded(rules, line.points, false, 0))
+    if (!q.isWhole() && wholeQuantityNeeded(rules, line.points, false, 0))
         return OpResult::fail(kMsgSaleQuantityWhole, kSaleFieldQuantity);
     // Never more counts than pieces (the amount would turn negative).
-    taken = std::min<std::int64_t>(taken, q->wholePart());
-    line.quantity = *q;
+    taken = std::min<std::int64_t>(taken, q.wholePart());
+    line.quantity = q;
     line.countsTaken = taken;
     RecomputeAmounts(line);
     replaceLast(line);

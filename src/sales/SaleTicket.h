@@ -94,6 +94,32 @@ bool TicketNumberTaken(const Database &db, const QString &number, const QString 
 
 // ---- the ticket ----
 
+// How a ticket words the refusals of its typed fields: the till and the return window
+// check the same way but say it in their own words.
+struct TicketMessages {
+    QString noMember;
+    QString entryQuantityEmpty;      // blank quantity at a goods entry
+    QString quantityEmpty;           // blank quantity when changing the last line
+    QString quantityFormat;
+    QString quantityNotPositive;
+    QString priceEmpty;
+    QString priceFormat;
+    QString rateEmpty;
+    QString rateFormat;
+    QString rateRange;
+};
+
+// A typed quantity of the last line: blank, not a number, out of range, not above 0.
+OpResult ParseTicketQuantity(const TicketMessages &m, const QString &text, Quantity *q);
+// The quantity field at a goods entry: no member, then as ParseTicketQuantity (with the
+// entry's own blank message).
+OpResult CheckTicketEntry(const TicketMessages &m, bool hasMember, const QString &text, Quantity *q);
+// A typed unit price (trimmed): blank, not an amount, negative or above kSaleMaxPrice.
+OpResult ParseTicketPrice(const TicketMessages &m, const QString &text, Money *price);
+// A typed rate (trimmed): blank, not plain decimal text, outside 0..100.
+OpResult ParseTicketRate(const TicketMessages &m, const QString &text, double *rate);
+
+
 // What the switches ask of the next goods entry.
 enum class EntryMode { Priced, Gift, TypedPrice, TypedRate };
 
