@@ -12,22 +12,6 @@
 
 namespace vt {
 
-namespace {
-
-std::optional<Money> parseAmount(const QString &text)
-{
-    if (text.trimmed().isEmpty())
-        return Money();
-    return Money::parse(text);
-}
-
-QString lockSuffix(const Database &db)
-{
-    return db.dialect().isPostgres() ? QStringLiteral(" FOR UPDATE") : QString();
-}
-
-} // namespace
-
 QString RefundKind(Money cash, Money card)
 {
     if (!cash.isZero() && !card.isZero())
@@ -40,21 +24,17 @@ QString RefundKind(Money cash, Money card)
 OpResult CheckReturnSettlement(Money due, bool walkIn, const QString &cashText, const QString &cardText,
                                const QString &remark, ReturnSettlement *out)
 {
-    const auto cash = parseAmount(cashText);
+    const auto cash = ParsePaymentText(cashText);
     if (!cash || *cash > kSettleMaximum)
         return OpResult::fail(kMsgSaleAmountFormat, kSettleFieldCash);
-    const auto card = parseAmount(cardText);
+    const auto card = ParsePaymentText(cardText);
     if (!card || *card > kSettleMaximum)
         return OpResult::fail(kMsgSaleAmountFormat, kSettleFieldCard);
-    if (cash->isNegative())
-        return OpResult::fail(kMsgReturnNegative, kSettleFieldCash);
-    if (card->isNegative())
-        return OpResult::fail(kMsgReturnNegative, kSettleFieldCard);
-    if (walkIn && !card->isZero())
-        return OpResult::fail(kMsgReturnWalkInCard, kSettleFieldCard);
+    const OpResult amounts =
+        CheckPaidAmounts({kMsgReturnNegative, kMsgReturnWalkInCard, kMsgReturnUnderpaid}, due, walkIn, *cash, *card);
+    if (!amounts)
+        return amounts;
     const Money total = *cash + *card;
-    if (due > total)
-        return OpResult::fail(kMsgReturnUnderpaid, kSettleFieldCash);
     if (*card > due)
         return OpResult::fail(kMsgReturnCardOverDue, kSettleFieldCard);
     if (total > due)
@@ -123,7 +103,7 @@ PostReturnResult PostReturn(TDM &dm, const ReturnTicket &ticket, const ReturnSet
             names[l.line.goodsNumber] = l.line.name.trimmed();
         }
         for (auto t = taken.cbegin(); t != taken.cend(); ++t) {
-            QSqlQuery lock = db.run(QStringLiteral("SELECT 单号 FROM 销售单 WHERE 单号=?") + lockSuffix(db), {t.key()});
+            QSqlQuery lock = db.run(QStringLiteral("SELECT 单号 FROM 销售单 WHERE 单号=?") + PostingLockSuffix(db), {t.key()});
             lock.finish();
             const QMap<QString, Quantity> left = ReturnableQuantities(db, t.key());
             for (auto g = t->cbegin(); g != t->cend(); ++g) {
@@ -135,43 +115,20 @@ PostReturnResult PostReturn(TDM &dm, const ReturnTicket &ticket, const ReturnSet
             }
         }
 
-        // Goods in one order for every till (as the sale does).
-        QMap<QString, std::pair<Quantity, Money>> perGoods;
-        for (const ReturnLine &l : ticket.lines()) {
-            auto &sum = perGoods[l.line.goodsNumber];
-            sum.first += l.line.quantity;
-            sum.second += l.line.amount;
-        }
-        for (auto it = perGoods.cbegin(); it != perGoods.cend(); ++it) {
-            const double q = it->first.toDouble();
-            db.run(QStringLiteral("UPDATE 商品档案 SET 库存数量=COALESCE(库存数量,0)+?,销售数量=COALESCE(销售数量,0)-?,") +
-                       moneyAddSql(db.dialect(), QStringLiteral("销售总额")) + QStringLiteral(" WHERE 编号=?"),
-                   {q, q, moneyParam(-it->second), it.key()});
-        }
+        PostGoodsTotals(db, ticket.saleLines(), -1);
 
-        // The member as it is now, locked until the commit.
-        Money balance;
-        QString introducer;
-        {
-            QSqlQuery q = db.run(QStringLiteral("SELECT 状态,卡内金额,介绍人编号 FROM 会员档案 WHERE 编号=?") + lockSuffix(db),
-                                 {member.number});
-            if (q.next()) {
-                const QString status = q.value(0).toString().trimmed();
-                if (!payment.card.isZero() && status == kStatusCancelled)
-                    return refuse(OpResult::fail(kMsgReturnCardCancelled, kSettleFieldCard));
-                if (!payment.card.isZero() && status == kStatusLost)
-                    return refuse(OpResult::fail(kMsgReturnCardLost, kSettleFieldCard));
-                balance = Money::fromVariant(q.value(1));
-                introducer = q.value(2).toString().trimmed();
-            } else if (!member.isWalkInType()) {
-                return refuse(OpResult::fail(kMsgMemberNotFound, kSaleFieldMember));
-            }
+        const PostingMember locked = LockPostingMember(db, member.number);
+        if (locked.found) {
+            if (!payment.card.isZero() && locked.status == kStatusCancelled)
+                return refuse(OpResult::fail(kMsgReturnCardCancelled, kSettleFieldCard));
+            if (!payment.card.isZero() && locked.status == kStatusLost)
+                return refuse(OpResult::fail(kMsgReturnCardLost, kSettleFieldCard));
+        } else if (!member.isWalkInType()) {
+            return refuse(OpResult::fail(kMsgMemberNotFound, kSaleFieldMember));
         }
+        const Money balance = locked.balance;
 
-        QString number = ticket.number;
-        const QString table = QStringLiteral("退货单");
-        if (number.isEmpty() || TicketNumberTaken(db, number, table))
-            number = NewTicketNumber(db, dm.CurrentOperatorNo, dm.TillNo, now, table);
+        const QString number = PostingTicketNumber(dm, ticket.number, now, QStringLiteral("退货单"));
 
         rec.number = number;
         rec.time = now;
@@ -223,10 +180,8 @@ PostReturnResult PostReturn(TDM &dm, const ReturnTicket &ticket, const ReturnSet
         if (rules.storedCardPointsAtSale || member.type.trimmed() != kCardStored) {
             // The sale's accrual run backwards: negative units against the kept remainder
             // (which may turn negative), and the introducers' shares taken back likewise.
-            const PointRules pointRules = PointRules::from(dm.params);
-            const PointAccrual removed = AccrueMemberPoints(db, pointRules, member.number,
-                                                            -double(pointsQuantity.wholePart()), -pointsAmount);
-            changed << CreditIntroducerPoints(db, pointRules, member.number, introducer, removed);
+            changed = PostMemberPoints(dm, member.number, locked.introducer, -double(pointsQuantity.wholePart()),
+                                       -pointsAmount);
         }
         FixMemberPointsAndLevels(db, changed);
 

@@ -20,19 +20,90 @@ QSqlQuery exec(Database &db, const QString &sql, const QVariantList &binds)
     return db.run(sql, binds);
 }
 
-std::optional<Money> parsePayment(const QString &text)
+} // namespace
+
+std::optional<Money> ParsePaymentText(const QString &text)
 {
     if (text.trimmed().isEmpty())
         return Money();
     return Money::parse(text);
 }
 
-QString lockSuffix(const Database &db)
+OpResult CheckPaidAmounts(const PaidAmountMessages &m, Money due, bool walkIn, Money cash, Money card)
+{
+    if (cash.isNegative())
+        return OpResult::fail(m.negative, kSettleFieldCash);
+    if (card.isNegative())
+        return OpResult::fail(m.negative, kSettleFieldCard);
+    if (walkIn && !card.isZero())
+        return OpResult::fail(m.walkInCard, kSettleFieldCard);
+    if (due > cash + card)
+        return OpResult::fail(m.underpaid, kSettleFieldCash);
+    return OpResult::success();
+}
+
+QString PostingLockSuffix(const Database &db)
 {
     return db.dialect().isPostgres() ? QStringLiteral(" FOR UPDATE") : QString();
 }
 
-} // namespace
+void PostGoodsTotals(Database &db, const QList<SaleLine> &lines, int sign)
+{
+    QMap<QString, std::pair<Quantity, Money>> perGoods;
+    QMap<QString, bool> isService;
+    for (const SaleLine &l : lines) {
+        auto &sum = perGoods[l.goodsNumber];
+        sum.first += l.quantity;
+        sum.second += l.amount;
+        isService[l.goodsNumber] = l.attribute.trimmed() == QStringLiteral("服务类");
+    }
+    for (auto it = perGoods.cbegin(); it != perGoods.cend(); ++it) {
+        const double q = sign * it->first.toDouble();
+        const Money amount = sign < 0 ? -it->second : it->second;
+        if (isService.value(it.key()))
+            exec(db, QStringLiteral("UPDATE 商品档案 SET 销售数量=COALESCE(销售数量,0)+?,") + moneyAddSql(db.dialect(), QStringLiteral("销售总额")) +
+                         QStringLiteral(" WHERE 编号=?"),
+                 {q, moneyParam(amount), it.key()});
+        else
+            exec(db, QStringLiteral("UPDATE 商品档案 SET 库存数量=COALESCE(库存数量,0)-?,销售数量=COALESCE(销售数量,0)+?,") +
+                         moneyAddSql(db.dialect(), QStringLiteral("销售总额")) + QStringLiteral(" WHERE 编号=?"),
+                 {q, q, moneyParam(amount), it.key()});
+    }
+}
+
+PostingMember LockPostingMember(Database &db, const QString &memberNumber)
+{
+    PostingMember m;
+    QSqlQuery q = exec(db, QStringLiteral("SELECT 状态,卡内金额,卡内次数,介绍人编号 FROM 会员档案 WHERE 编号=?") + PostingLockSuffix(db),
+                       {memberNumber});
+    if (!q.next())
+        return m;
+    m.found = true;
+    m.status = q.value(0).toString().trimmed();
+    m.balance = Money::fromVariant(q.value(1));
+    m.counts = std::llround(q.value(2).toDouble());
+    m.introducer = q.value(3).toString().trimmed();
+    return m;
+}
+
+QString PostingTicketNumber(TDM &dm, const QString &number, const QDateTime &now, const QString &table)
+{
+    Database &db = dm.db();
+    if (!number.isEmpty() && !TicketNumberTaken(db, number, table))
+        return number;
+    return NewTicketNumber(db, dm.CurrentOperatorNo, dm.TillNo, now, table);
+}
+
+QStringList PostMemberPoints(TDM &dm, const QString &memberNumber, const QString &introducer, double units,
+                             Money amount)
+{
+    Database &db = dm.db();
+    const PointRules pointRules = PointRules::from(dm.params);
+    const PointAccrual moved = AccrueMemberPoints(db, pointRules, memberNumber, units, amount);
+    QStringList changed = CreditIntroducerPoints(db, pointRules, memberNumber, introducer, moved);
+    changed.prepend(memberNumber);
+    return changed;
+}
 
 void WriteLogInTransaction(TDM &dm, const QString &text)
 {
@@ -91,24 +162,20 @@ OpResult checkCard(const Parameters &p, Money card, Money balance)
 OpResult CheckSettlement(const Parameters &p, Money due, Money balance, bool walkIn, const QString &cashText,
                          const QString &cardText, const QString &remark, Settlement *out)
 {
-    const auto cash = parsePayment(cashText);
+    const auto cash = ParsePaymentText(cashText);
     if (!cash)
         return OpResult::fail(kMsgSaleAmountFormat, kSettleFieldCash);
-    const auto card = parsePayment(cardText);
+    const auto card = ParsePaymentText(cardText);
     if (!card)
         return OpResult::fail(kMsgSaleAmountFormat, kSettleFieldCard);
     if (*cash > kSettleMaximum)
         return OpResult::fail(kMsgSaleAmountFormat, kSettleFieldCash);
     if (*card > kSettleMaximum)
         return OpResult::fail(kMsgSaleAmountFormat, kSettleFieldCard);
-    if (cash->isNegative())
-        return OpResult::fail(kMsgSettleNegative, kSettleFieldCash);
-    if (card->isNegative())
-        return OpResult::fail(kMsgSettleNegative, kSettleFieldCard);
-    if (walkIn && !card->isZero())
-        return OpResult::fail(kMsgSettleWalkInCard, kSettleFieldCard);
-    if (due > *cash + *card)
-        return OpResult::fail(kMsgSettleUnderpaid, kSettleFieldCash);
+    const OpResult amounts =
+        CheckPaidAmounts({kMsgSettleNegative, kMsgSettleWalkInCard, kMsgSettleUnderpaid}, due, walkIn, *cash, *card);
+    if (!amounts)
+        return amounts;
     const OpResult cardCheck = checkCard(p, *card, balance);
     if (!cardCheck)
         return cardCheck;
@@ -165,58 +232,27 @@ PostSaleResult PostSale(TDM &dm, const SaleTicket &ticket, const Settlement &pay
     try {
         Transaction tx(db);
 
-        // Goods first, in one order for every till, so that two postings never wait on
-        // each other's rows crosswise.
-        QMap<QString, std::pair<Quantity, Money>> perGoods;
-        QMap<QString, bool> isService;
-        for (const SaleLine &l : ticket.lines()) {
-            auto &sum = perGoods[l.goodsNumber];
-            sum.first += l.quantity;
-            sum.second += l.amount;
-            isService[l.goodsNumber] = l.attribute.trimmed() == QStringLiteral("服务类");
-        }
-        for (auto it = perGoods.cbegin(); it != perGoods.cend(); ++it) {
-            const double q = it->first.toDouble();
-            if (isService.value(it.key()))
-                exec(db, QStringLiteral("UPDATE 商品档案 SET 销售数量=COALESCE(销售数量,0)+?,") + moneyAddSql(db.dialect(), QStringLiteral("销售总额")) +
-                             QStringLiteral(" WHERE 编号=?"),
-                     {q, moneyParam(it->second), it.key()});
-            else
-                exec(db, QStringLiteral("UPDATE 商品档案 SET 库存数量=COALESCE(库存数量,0)-?,销售数量=COALESCE(销售数量,0)+?,") +
-                             moneyAddSql(db.dialect(), QStringLiteral("销售总额")) + QStringLiteral(" WHERE 编号=?"),
-                     {q, q, moneyParam(it->second), it.key()});
-        }
+        PostGoodsTotals(db, ticket.lines(), 1);
 
-        // The member as it is now, locked until the commit.
-        Money balance;
-        std::int64_t counts = 0;
-        QString introducer;
-        {
-            QSqlQuery q = exec(db, QStringLiteral("SELECT 状态,卡内金额,卡内次数,介绍人编号 FROM 会员档案 WHERE 编号=?") + lockSuffix(db),
-                               {member.number});
-            if (q.next()) {
-                MemberRow row{{QStringLiteral("状态"), q.value(0)}};
-                if (!member.isWalkInType()) {
-                    const OpResult status = CheckSaleMember(row);
-                    if (!status)
-                        return refuse(status);
-                }
-                balance = Money::fromVariant(q.value(1));
-                counts = std::llround(q.value(2).toDouble());
-                introducer = q.value(3).toString().trimmed();
-            } else if (!member.isWalkInType()) {
-                return refuse(OpResult::fail(kMsgMemberNotFound, kSaleFieldMember));
+        const PostingMember locked = LockPostingMember(db, member.number);
+        if (locked.found) {
+            if (!member.isWalkInType()) {
+                const OpResult status = CheckSaleMember(MemberRow{{QStringLiteral("状态"), locked.status}});
+                if (!status)
+                    return refuse(status);
             }
+        } else if (!member.isWalkInType()) {
+            return refuse(OpResult::fail(kMsgMemberNotFound, kSaleFieldMember));
         }
+        const Money balance = locked.balance;
+        const std::int64_t counts = locked.counts;
         const OpResult cardCheck = checkCard(dm.params, payment.card, balance);
         if (!cardCheck)
             return refuse(cardCheck);
         if (ticket.countsTotal() > 0 && ticket.countsTotal() > counts)
             return refuse(OpResult::fail(kMsgSettleCountsShort, kSaleFieldMember));
 
-        QString number = ticket.number;
-        if (number.isEmpty() || TicketNumberTaken(db, number))
-            number = NewTicketNumber(db, dm.CurrentOperatorNo, dm.TillNo, now);
+        const QString number = PostingTicketNumber(dm, ticket.number, now, QStringLiteral("销售单"));
 
         rec.number = number;
         rec.time = now;
@@ -274,14 +310,9 @@ PostSaleResult PostSale(TDM &dm, const SaleTicket &ticket, const Settlement &pay
              {rec.quantity.toDouble(), moneyParam(rec.total), moneyParam(-rec.card), qint64(rec.counts), member.number});
 
         TicketRules rules = TicketRules::from(dm.params);
-        if (ticket.memberEarnsPoints(rules)) {
-            const PointRules pointRules = PointRules::from(dm.params);
-            const PointAccrual earned =
-                AccrueMemberPoints(db, pointRules, member.number, double(pointsQuantity.wholePart()), pointsAmount);
-            QStringList changed = CreditIntroducerPoints(db, pointRules, member.number, introducer, earned);
-            changed.prepend(member.number);
-            FixMemberPointsAndLevels(db, changed);
-        }
+        if (ticket.memberEarnsPoints(rules))
+            FixMemberPointsAndLevels(db, PostMemberPoints(dm, member.number, locked.introducer,
+                                                          double(pointsQuantity.wholePart()), pointsAmount));
 
         WriteLogInTransaction(dm, SaleLogText(rec));
         tx.commit();

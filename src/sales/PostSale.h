@@ -5,9 +5,12 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace vt {
 
+class Database;
 class TDM;
 struct Parameters;
 
@@ -91,6 +94,45 @@ struct PostSaleResult {
 // and display belong to the caller, after this returns.
 PostSaleResult PostSale(TDM &dm, const SaleTicket &ticket, const Settlement &payment,
                         const QDateTime &now = QDateTime::currentDateTime());
+
+// ---- pieces a sale posting and a return posting share ----
+
+// A payment field as typed: blank counts as 0; nothing for text that is not an amount.
+std::optional<Money> ParsePaymentText(const QString &text);
+
+// The words of the amount checks that a sale and a return make alike.
+struct PaidAmountMessages {
+    QString negative, walkInCard, underpaid;
+};
+// Cash or card below 0, a card payment by the walk-in member, cash + card below `due` (in
+// this order).
+OpResult CheckPaidAmounts(const PaidAmountMessages &m, Money due, bool walkIn, Money cash, Money card);
+
+// " FOR UPDATE" where a select must lock its rows until the commit (SQLite locks the file).
+QString PostingLockSuffix(const Database &db);
+
+// Moves the goods' stock and sales totals by the lines, `sign` 1 for a sale and -1 for a
+// return: one relative statement per goods, in goods-number order for every till so that
+// two postings never wait on each other's rows crosswise. Services keep their stock.
+void PostGoodsTotals(Database &db, const QList<SaleLine> &lines, int sign);
+
+// The member row as a posting reads it, locked until the commit.
+struct PostingMember {
+    bool found = false;
+    QString status;
+    Money balance;
+    std::int64_t counts = 0;
+    QString introducer;
+};
+PostingMember LockPostingMember(Database &db, const QString &memberNumber);
+
+// The ticket's own number, or a new one when it is blank or `table` already holds it.
+QString PostingTicketNumber(TDM &dm, const QString &number, const QDateTime &now, const QString &table);
+
+// The member's points moved by `units` and `amount` (negative for a return) and its
+// introducers' shares likewise; the members whose points changed, the member first.
+QStringList PostMemberPoints(TDM &dm, const QString &memberNumber, const QString &introducer, double units,
+                             Money amount);
 
 // Writes the log entry inside the posting's open transaction, behind a savepoint: a
 // failing insert is rolled back alone and the posting still commits.
