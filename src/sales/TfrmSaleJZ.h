@@ -1,10 +1,6 @@
 #pragma once
 #include "sales/PostSale.h"
-#include <QDialog>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include "sales/TfrmSettleBase.h"
 
 namespace vt {
 class TDM;
@@ -12,7 +8,7 @@ class TDM;
 
 // "销售结算": splits the amount due between cash and the member's card. Accepted only
 // through "确定【F7】" once the amounts pass the checks; settlement() then holds them.
-class TfrmSaleJZ : public QDialog {
+class TfrmSaleJZ : public TfrmSettleBase {
     Q_OBJECT
 public:
     // balance and counts of the member (the walk-in member pays cash only).
@@ -21,35 +17,21 @@ public:
 
     const vt::Settlement &settlement() const { return m_settlement; }
 
-    QLineEdit *dueEdit() const { return m_due; }
-    QLineEdit *cashEdit() const { return m_cash; }
-    QLineEdit *cardEdit() const { return m_card; }
     QLineEdit *changeEdit() const { return m_change; }
-    QLineEdit *remarkEdit() const { return m_remark; }
-    QPushButton *okButton() const { return m_ok; }
-
-    void confirm();
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    vt::OpResult check() override;
 
 private:
     void updateChange();
-    void focusField(QLineEdit *e);
 
     vt::TDM &m_dm;
     vt::Money m_dueAmount;
     vt::Money m_balanceAmount;
     bool m_walkIn = false;
     vt::Settlement m_settlement;
-    QLineEdit *m_due = nullptr;
-    QLineEdit *m_cash = nullptr;
-    QLineEdit *m_card = nullptr;
     QLineEdit *m_change = nullptr;
     QLineEdit *m_balance = nullptr;
     QLineEdit *m_counts = nullptr;
     QLineEdit *m_countsDue = nullptr;
-    QLineEdit *m_remark = nullptr;
-    QPushButton *m_ok = nullptr;
-    QPushButton *m_cancel = nullptr;
 };
