@@ -34,18 +34,8 @@ QString ShortNumber(double value)
 
 OpResult CheckCountTopUpMember(const MemberRow &member)
 {
-    if (member.isEmpty())
-        return OpResult::fail(kMsgMemberNotFound, kCountFieldMember);
-    const QString status = MemberText(member, "状态");
-    if (status == kStatusCancelled)
-        return OpResult::fail(kMsgCountCancelled, kCountFieldMember);
-    if (status == kStatusLost)
-        return OpResult::fail(kMsgCountLost, kCountFieldMember);
-    if (status == kStatusExpired)
-        return OpResult::fail(kMsgCountExpired, kCountFieldMember);
-    if (MemberText(member, "类型") != kCardCount)
-        return OpResult::fail(kMsgCountNotCountCard, kCountFieldMember);
-    return OpResult::success();
+    return CheckMemberCard(member, {kMsgCountCancelled, kMsgCountLost, kMsgCountExpired, kMsgCountNotCountCard},
+                           kCountFieldMember, kCardCount);
 }
 
 QString CountTotalText(const QString &counts, const QString &gift)

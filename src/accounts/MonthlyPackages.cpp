@@ -26,18 +26,8 @@ std::optional<Money> PackageAmount(const QString &typed)
 
 OpResult CheckPackageMember(const MemberRow &member)
 {
-    if (member.isEmpty())
-        return OpResult::fail(kMsgMemberNotFound, kPackageFieldMember);
-    const QString status = MemberText(member, "状态");
-    if (status == kStatusCancelled)
-        return OpResult::fail(kMsgPackageCancelled, kPackageFieldMember);
-    if (status == kStatusLost)
-        return OpResult::fail(kMsgPackageLost, kPackageFieldMember);
-    if (status == kStatusExpired)
-        return OpResult::fail(kMsgPackageExpired, kPackageFieldMember);
-    if (MemberText(member, "类型") != kCardStored)
-        return OpResult::fail(kMsgPackageNotStored, kPackageFieldMember);
-    return OpResult::success();
+    return CheckMemberCard(member, {kMsgPackageCancelled, kMsgPackageLost, kMsgPackageExpired, kMsgPackageNotStored},
+                           kPackageFieldMember, kCardStored);
 }
 
 QDate PackageEndDate(const QDate &start, int months)

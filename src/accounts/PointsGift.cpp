@@ -27,16 +27,7 @@ QVariantMap goodsRow(Database &db, const QString &number)
 
 OpResult CheckGiftMember(const MemberRow &member)
 {
-    if (member.isEmpty())
-        return OpResult::fail(kMsgMemberNotFound, kGiftFieldMember);
-    const QString status = MemberText(member, "状态");
-    if (status == kStatusCancelled)
-        return OpResult::fail(kMsgGiftCancelled, kGiftFieldMember);
-    if (status == kStatusLost)
-        return OpResult::fail(kMsgGiftLost, kGiftFieldMember);
-    if (status == kStatusExpired)
-        return OpResult::fail(kMsgGiftExpired, kGiftFieldMember);
-    return OpResult::success();
+    return CheckMemberCard(member, {kMsgGiftCancelled, kMsgGiftLost, kMsgGiftExpired, {}}, kGiftFieldMember);
 }
 
 bool GiftArticle::isService() const

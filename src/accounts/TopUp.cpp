@@ -3,17 +3,13 @@
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/MoneySql.h"
+#include "members/CardStatus.h"
 #include "members/Levels.h"
 #include <QSqlQuery>
 
 namespace vt {
 
 namespace {
-
-QString text(const MemberRow &m, const char *column)
-{
-    return m.value(QString::fromUtf8(column)).toString().trimmed();
-}
 
 // A typed amount: empty gives nothing and no message; a refusal fills `refusal`.
 std::optional<Money> parseAmount(const QString &typed, const QString &notNumber, const QString &tooLarge,
@@ -35,18 +31,8 @@ std::optional<Money> parseAmount(const QString &typed, const QString &notNumber,
 
 OpResult CheckTopUpMember(const MemberRow &member)
 {
-    if (member.isEmpty())
-        return OpResult::fail(kMsgMemberNotFound, kTopUpFieldMember);
-    const QString status = text(member, "状态");
-    if (status == kStatusCancelled)
-        return OpResult::fail(kMsgTopUpCancelled, kTopUpFieldMember);
-    if (status == kStatusLost)
-        return OpResult::fail(kMsgTopUpLost, kTopUpFieldMember);
-    if (status == kStatusExpired)
-        return OpResult::fail(kMsgTopUpExpired, kTopUpFieldMember);
-    if (text(member, "类型") != kCardStored)
-        return OpResult::fail(kMsgTopUpNotStored, kTopUpFieldMember);
-    return OpResult::success();
+    return CheckMemberCard(member, {kMsgTopUpCancelled, kMsgTopUpLost, kMsgTopUpExpired, kMsgTopUpNotStored},
+                           kTopUpFieldMember, kCardStored);
 }
 
 QString TopUpDebtNotice(const MemberRow &member)
@@ -109,9 +95,9 @@ TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
             return refuse(check);
 
         rec.shop = dm.params.店铺编号.trimmed();
-        rec.number = text(member, "编号");
-        rec.card = text(member, "卡号");
-        rec.name = text(member, "姓名");
+        rec.number = MemberText(member, "编号");
+        rec.card = MemberText(member, "卡号");
+        rec.name = MemberText(member, "姓名");
         rec.balanceBefore = Money::fromVariant(member.value(QStringLiteral("卡内金额"))) - total;
         rec.amount = *amount;
         rec.gift = gift;
@@ -128,7 +114,7 @@ TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
         if (dm.params.储值卡积分规则 == 0) {
             const PointRules rules = PointRules::from(dm.params);
             const PointAccrual earned = AccrueMemberPoints(db, rules, number, 1, *amount);
-            QStringList changed = CreditIntroducerPoints(db, rules, number, text(member, "介绍人编号"), earned);
+            QStringList changed = CreditIntroducerPoints(db, rules, number, MemberText(member, "介绍人编号"), earned);
             changed.prepend(number);
             // Only these members' points moved; the fix-up by index keeps the posting short
             // and leaves other members' rows unlocked for the other tills.
