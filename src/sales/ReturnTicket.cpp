@@ -54,31 +54,20 @@ SaleLine MakeReturnLine(const GoodsItem &goods, Money price, Quantity q)
 void ReturnTicket::start(const QString &ticketNumber, const QDateTime &when, const QString &tillNo,
                          const QString &cashierName)
 {
-    number = ticketNumber;
-    started = when;
-    till = tillNo;
-    cashier = cashierName;
+    setHeader(ticketNumber, when, tillNo, cashierName);
     clearMember();
     clearLines();
 }
 
 OpResult ReturnTicket::setMember(const TicketMember &m)
 {
-    if (!m_lines.isEmpty())
-        return OpResult::fail(kMsgReturnMemberSwitch, kSaleFieldGoods);
-    m_member = m;
-    // Returns take no counts and no package service.
-    m_member.monthly = false;
-    m_member.monthlyRange.clear();
-    m_hasMember = true;
-    return OpResult::success();
-}
-
-void ReturnTicket::clearMember()
-{
-    m_member = TicketMember();
-    m_hasMember = false;
-    m_pending.reset();
+    const OpResult r = takeMember(m, !m_lines.isEmpty(), kMsgReturnMemberSwitch);
+    if (r) {
+        // Returns take no counts and no package service.
+        m_member.monthly = false;
+        m_member.monthlyRange.clear();
+    }
+    return r;
 }
 
 QList<SaleLine> ReturnTicket::saleLines() const
@@ -117,11 +106,6 @@ void ReturnTicket::addLines(const QList<ReturnLine> &lines)
 {
     for (const ReturnLine &l : lines)
         append(l);
-}
-
-void ReturnTicket::setPending(const GoodsItem &goods, Quantity q)
-{
-    m_pending = Pending{goods, q};
 }
 
 OpResult ReturnTicket::enterPrice(const QString &typed)

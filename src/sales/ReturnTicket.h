@@ -36,18 +36,12 @@ struct ReturnLine {
 
 // A return ticket on the till: member, lines and totals. Every change checks its input
 // and applies completely or not at all.
-class ReturnTicket {
+class ReturnTicket : public TicketBase {
 public:
-    QString number;
-    QDateTime started;
-    QString till, cashier;
-
     void start(const QString &ticketNumber, const QDateTime &when, const QString &tillNo, const QString &cashierName);
 
-    bool hasMember() const { return m_hasMember; }
-    const TicketMember &member() const { return m_member; }
+    // Refused while lines are on the ticket; the member takes no counts and no package here.
     OpResult setMember(const TicketMember &m);
-    void clearMember();
 
     const QList<ReturnLine> &lines() const { return m_lines; }
     QList<SaleLine> saleLines() const;
@@ -63,9 +57,6 @@ public:
     OpResult addPriced(const PricingRules &rules, const GoodsItem &goods, Quantity q, double categoryRate);
     // Adds lines as they were sold (from LoadReturnableLines).
     void addLines(const QList<ReturnLine> &lines);
-    void setPending(const GoodsItem &goods, Quantity q);
-    bool isPending() const { return m_pending.has_value(); }
-    void clearPending() { m_pending.reset(); }
     // Typed price / rate: completes pending goods, else re-prices the last line.
     OpResult enterPrice(const QString &text);
     OpResult enterRate(const QString &text);
@@ -74,19 +65,12 @@ public:
     void clearLines();
 
 private:
-    struct Pending {
-        GoodsItem goods;
-        Quantity quantity;
-    };
     void append(const ReturnLine &line);
     void replaceLast(const SaleLine &line);
 
-    bool m_hasMember = false;
-    TicketMember m_member;
     QList<ReturnLine> m_lines;
     Quantity m_totalQuantity;
     Money m_total;
-    std::optional<Pending> m_pending;
 };
 
 // A return line from goods at a unit price: 合计金额, 原合计金额 and 减少利润.

@@ -280,31 +280,47 @@ TicketRules TicketRules::from(const Parameters &p)
     return r;
 }
 
-void SaleTicket::start(const QString &ticketNumber, const QDateTime &when, const QString &tillNo,
-                       const QString &cashierName)
+void TicketBase::setHeader(const QString &ticketNumber, const QDateTime &when, const QString &tillNo,
+                           const QString &cashierName)
 {
     number = ticketNumber;
     started = when;
     till = tillNo;
     cashier = cashierName;
+}
+
+OpResult TicketBase::takeMember(const TicketMember &m, bool hasLines, const QString &switchMessage)
+{
+    if (hasLines)
+        return OpResult::fail(switchMessage, kSaleFieldGoods);
+    m_member = m;
+    m_hasMember = true;
+    return OpResult::success();
+}
+
+void TicketBase::clearMember()
+{
+    m_member = TicketMember();
+    m_hasMember = false;
+    m_pending.reset();
+}
+
+void TicketBase::setPending(const GoodsItem &goods, Quantity q)
+{
+    m_pending = Pending{goods, q};
+}
+
+void SaleTicket::start(const QString &ticketNumber, const QDateTime &when, const QString &tillNo,
+                       const QString &cashierName)
+{
+    setHeader(ticketNumber, when, tillNo, cashierName);
     clearMember();
     clearLines();
 }
 
 OpResult SaleTicket::setMember(const TicketMember &m)
 {
-    if (!m_lines.isEmpty())
-        return OpResult::fail(kMsgSaleMemberSwitch, kSaleFieldGoods);
-    m_member = m;
-    m_hasMember = true;
-    return OpResult::success();
-}
-
-void SaleTicket::clearMember()
-{
-    m_member = TicketMember();
-    m_hasMember = false;
-    m_pending.reset();
+    return takeMember(m, !m_lines.isEmpty(), kMsgSaleMemberSwitch);
 }
 
 bool SaleTicket::memberEarnsPoints(const TicketRules &rules) const
@@ -369,11 +385,6 @@ OpResult SaleTicket::addPriced(const TicketRules &rules, const GoodsItem &goods,
     const PriceChoice p = PriceGoods(rules.pricing, m_member, goods, categoryRate, gift, q, m_countsTotal);
     append(MakeLine(goods, p.price, p.rate, q, p.countsTaken, p.gift));
     return OpResult::success();
-}
-
-void SaleTicket::setPending(const GoodsItem &goods, Quantity q)
-{
-    m_pending = Pending{goods, q};
 }
 
 OpResult SaleTicket::enterPrice(const QString &typed)

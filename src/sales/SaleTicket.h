@@ -131,24 +131,48 @@ struct TicketRules {
     static TicketRules from(const Parameters &p);
 };
 
-// One ticket on the till: header, member, lines and running totals, and the entry
-// state between a goods entry and its typed price or rate. Every change checks its
-// input and either applies completely or returns the refusal and leaves the ticket as it
-// was.
-class SaleTicket {
+// What a sale ticket and a return ticket hold alike: the header, the member and goods
+// waiting for their typed price or rate.
+class TicketBase {
 public:
-    // Header
     QString number;
     QDateTime started;
     QString till, cashier;
 
-    void start(const QString &ticketNumber, const QDateTime &when, const QString &tillNo, const QString &cashierName);
-
     bool hasMember() const { return m_hasMember; }
     const TicketMember &member() const { return m_member; }
+    void clearMember();
+
+    // Holds goods until their price or rate is typed.
+    void setPending(const GoodsItem &goods, Quantity q);
+    bool isPending() const { return m_pending.has_value(); }
+    const GoodsItem *pendingGoods() const { return m_pending ? &m_pending->goods : nullptr; }
+    void clearPending() { m_pending.reset(); }
+
+protected:
+    struct Pending {
+        GoodsItem goods;
+        Quantity quantity;
+    };
+    void setHeader(const QString &ticketNumber, const QDateTime &when, const QString &tillNo, const QString &cashierName);
+    // Refused with `switchMessage` while the ticket holds lines.
+    OpResult takeMember(const TicketMember &m, bool hasLines, const QString &switchMessage);
+
+    bool m_hasMember = false;
+    TicketMember m_member;
+    std::optional<Pending> m_pending;
+};
+
+// One ticket on the till: header, member, lines and running totals, and the entry
+// state between a goods entry and its typed price or rate. Every change checks its
+// input and either applies completely or returns the refusal and leaves the ticket as it
+// was.
+class SaleTicket : public TicketBase {
+public:
+    void start(const QString &ticketNumber, const QDateTime &when, const QString &tillNo, const QString &cashierName);
+
     // Refused while lines are on the ticket.
     OpResult setMember(const TicketMember &m);
-    void clearMember();
     // True when the member earns points on this ticket (储值卡 only with points at sale).
     bool memberEarnsPoints(const TicketRules &rules) const;
 
@@ -169,12 +193,6 @@ public:
 
     // Adds goods priced by the rules (gift when asked). `categoryRate` as for PriceGoods.
     OpResult addPriced(const TicketRules &rules, const GoodsItem &goods, Quantity q, bool gift, double categoryRate);
-    // Holds goods until their price or rate is typed.
-    void setPending(const GoodsItem &goods, Quantity q);
-    bool isPending() const { return m_pending.has_value(); }
-    const GoodsItem *pendingGoods() const { return m_pending ? &m_pending->goods : nullptr; }
-    void clearPending() { m_pending.reset(); }
-
     // Enter in the price field: completes pending goods, else re-prices the last line.
     OpResult enterPrice(const QString &text);
     // Enter in the rate field: completes pending goods, else re-rates the last line.
@@ -188,21 +206,14 @@ public:
     void restoreLine(const SaleLine &line) { append(line); }
 
 private:
-    struct Pending {
-        GoodsItem goods;
-        Quantity quantity;
-    };
     void append(const SaleLine &line);
     void replaceLast(const SaleLine &line);
     bool wholeQuantityNeeded(const TicketRules &rules, bool points, bool counts, std::int64_t countsLeft) const;
 
-    bool m_hasMember = false;
-    TicketMember m_member;
     QList<SaleLine> m_lines;
     Quantity m_totalQuantity;
     std::int64_t m_countsTotal = 0;
     Money m_total;
-    std::optional<Pending> m_pending;
 };
 
 } // namespace vt
