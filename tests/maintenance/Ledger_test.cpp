@@ -31,6 +31,7 @@ protected:
         db().run(QStringLiteral("INSERT INTO 会员级别 (级别名称,\"积分区间(下限)\",\"积分区间(上限)\",折扣率) VALUES ('普通',0,100000,100)"));
         member(QStringLiteral("A"), kCardStored, "50", 3, 7, "500");
         member(QStringLiteral("B"), kCardStored, "0", 0, 0, "0");
+        member(QStringLiteral("C"), kCardCount, "0", 0, 0, "0");
         goods(QStringLiteral("G1"), false);
         goods(QStringLiteral("S1"), true);
 
@@ -39,10 +40,11 @@ protected:
         ok(PostInOutLine(dm(), {InOut::Return, QStringLiteral("T1"), QStringLiteral("供应商"), QStringLiteral("G1"),
                                 QStringLiteral("1"), QStringLiteral("4.10"), {}}));
         ok(TopUp(dm(), {QStringLiteral("B"), QStringLiteral("200.10"), {}, {}}).status);
-        ok(CountTopUp(dm(), {QStringLiteral("B"), QStringLiteral("10"), {}, {}, QStringLiteral("30"), {}}).status);
-        sale(QStringLiteral("B"), {{QStringLiteral("G1"), "2"}, {QStringLiteral("S1"), "1"}}, "0", "25.30");
-        sale(QStringLiteral("A"), {{QStringLiteral("G1"), "1"}}, "0", "10.10");
-        sale(kCardWalkIn, {{QStringLiteral("G1"), "1"}}, "20", "0");
+        ok(CountTopUp(dm(), {QStringLiteral("C"), QStringLiteral("10"), {}, {}, QStringLiteral("30"), {}}).status);
+        sale(QStringLiteral("B"), {{QStringLiteral("G1"), "2"}, {QStringLiteral("S1"), "1"}}, "30.30");
+        sale(QStringLiteral("A"), {{QStringLiteral("G1"), "1"}}, "5");
+        sale(QStringLiteral("C"), {{QStringLiteral("S1"), "3"}, {QStringLiteral("G1"), "1"}}, "0");
+        sale(kCardWalkIn, {{QStringLiteral("G1"), "1"}}, "0");
         refund(QStringLiteral("B"), QStringLiteral("G1"), "1", "0", "10.10");
         ok(PostDamage(dm(), {QStringLiteral("G1"), QStringLiteral("1"), {}}));
         ok(PostCount(dm(), {QStringLiteral("G1"), QStringLiteral("7"), {}}));
@@ -74,7 +76,8 @@ protected:
         return no == kCardWalkIn ? WalkInMember(db()) : SaleMemberFromRow(db(), FindMember(db(), no));
     }
 
-    void sale(const QString &memberNo, const QList<std::pair<QString, const char *>> &lines, const char *cash, const char *card)
+    // The card pays `card`, cash the rest.
+    void sale(const QString &memberNo, const QList<std::pair<QString, const char *>> &lines, const char *card)
     {
         SaleTicket t;
         t.start(NewTicketNumber(db(), dm().CurrentOperatorNo, dm().TillNo), QDateTime::currentDateTime(), dm().TillNo,
@@ -84,7 +87,7 @@ protected:
             ok(t.addPriced(TicketRules::from(dm().params), *LoadGoods(db(), no), *Quantity::parse(QString::fromUtf8(qty)),
                            false, 100));
         Settlement s;
-        ok(CheckSettlement(dm().params, t.total(), t.member().balance, t.member().isWalkIn(), QString::fromUtf8(cash),
+        ok(CheckSettlement(dm().params, t.total(), t.member().balance, t.member().isWalkIn(), (t.total() - yuan(card)).toString(),
                            QString::fromUtf8(card), QString(), &s));
         ok(PostSale(dm(), t, s).status);
     }
@@ -112,6 +115,9 @@ protected:
 
 TEST_P(LedgerDb, RealPostingsBalance)
 {
+    // The fixture moves every column the check compares.
+    EXPECT_GT(db().scalar(QStringLiteral("SELECT SUM(扣计次总数) FROM 销售单")).toInt(), 0);
+    EXPECT_GT(db().scalar(QStringLiteral("SELECT SUM(卡内支付) FROM 销售单")).toDouble(), 0);
     const LedgerReport r = CheckLedger(db());
     EXPECT_TRUE(r.balanced()) << r.text().toStdString();
     EXPECT_EQ(r.text(), QStringLiteral("账目检查完毕，全部账目相符。\n"));
@@ -136,12 +142,12 @@ TEST_P(LedgerDb, EachPlantedFaultIsReported)
         {"stock below the documents", "UPDATE 商品档案 SET 库存数量=库存数量-11 WHERE 编号='G1'", K::Goods, "G1", "库存数量"},
         {"balance of a member registered empty", "UPDATE 会员档案 SET 卡内金额=卡内金额+0.01 WHERE 编号='B'", K::Member, "B", "卡内金额"},
         {"balance of an imported member", "UPDATE 会员档案 SET 卡内金额=卡内金额-1 WHERE 编号='A'", K::Member, "A", "卡内金额"},
-        {"counts", "UPDATE 会员档案 SET 卡内次数=卡内次数+1 WHERE 编号='B'", K::Member, "B", "卡内次数"},
+        {"counts", "UPDATE 会员档案 SET 卡内次数=卡内次数+1 WHERE 编号='C'", K::Member, "C", "卡内次数"},
         {"purchase total", "UPDATE 会员档案 SET 购买总额=购买总额+5 WHERE 编号='B'", K::Member, "B", "购买总额"},
         {"top-up count", "UPDATE 会员档案 SET 充值次数=充值次数+1 WHERE 编号='B'", K::Member, "B", "充值次数"},
-        {"count top-up total", "UPDATE 会员档案 SET 充次总额=0 WHERE 编号='B'", K::Member, "B", "充次总额"},
+        {"count top-up total", "UPDATE 会员档案 SET 充次总额=0 WHERE 编号='C'", K::Member, "C", "充次总额"},
         {"sale header total", "UPDATE 销售单 SET 总金额=总金额+1 WHERE 单号=':SALE'", K::Ticket, ":SALE", "总金额"},
-        {"sale line counts", "UPDATE 销售单信息 SET 扣计次数=1 WHERE 销售单号=':SALE'", K::Ticket, ":SALE", "扣计次总数"},
+        {"sale line counts", "UPDATE 销售单信息 SET 扣计次数=扣计次数+1 WHERE 销售单号=':SALE'", K::Ticket, ":SALE", "扣计次总数"},
         {"return header quantity", "UPDATE 退货单 SET 数量=数量+1 WHERE 单号=':RETURN'", K::Ticket, ":RETURN", "数量"},
         {"sale lines without header", "DELETE FROM 销售单 WHERE 单号=':SALE'", K::OrphanLine, ":SALE", "销售单号"},
         {"return lines without header", "DELETE FROM 退货单 WHERE 单号=':RETURN'", K::OrphanLine, ":RETURN", "退货单号"},
