@@ -1,12 +1,7 @@
 #include "maintenance/Ledger.h"
-#include "accounts/CountTopUp.h"
-#include "accounts/PointsGift.h"
-#include "accounts/TopUp.h"
+#include "LedgerPostings.h"
 #include "app/Operators.h"
 #include "framework/Schema.h"
-#include "sales/PostReturn.h"
-#include "sales/PostSale.h"
-#include "stock/StockDocuments.h"
 #include "support/TestDb.h"
 #include <gtest/gtest.h>
 
@@ -14,98 +9,37 @@ using namespace vt;
 
 namespace {
 
-Money yuan(const char *t) { return *Money::parse(QString::fromUtf8(t)); }
-
-// Real postings through the operations on an imported member (opening balance, counts and
-// totals), a member registered empty, a walk-in, goods with an opening stock and a service.
+// Real postings through the operations on the seeded members and goods, and a walk-in.
 class LedgerDb : public test::DbTest {
 protected:
     void SetUp() override
     {
         test::DbTest::SetUp();
         ASSERT_TRUE(Login(dm(), schema::kAdminName, QString()).ok);
-        dm().TillNo = QStringLiteral("001");
-        dm().params.店铺编号 = QStringLiteral("0001");
-        dm().params.会员积分方式 = 0;
-        dm().params.会员积分_金额 = 10;
-        db().run(QStringLiteral("INSERT INTO 会员级别 (级别名称,\"积分区间(下限)\",\"积分区间(上限)\",折扣率) VALUES ('普通',0,100000,100)"));
-        member(QStringLiteral("A"), kCardStored, "50", 3, 7, "500");
-        member(QStringLiteral("B"), kCardStored, "0", 0, 0, "0");
-        member(QStringLiteral("C"), kCardCount, "0", 0, 0, "0");
-        goods(QStringLiteral("G1"), false);
-        goods(QStringLiteral("S1"), true);
-
-        ok(PostInOutLine(dm(), {InOut::Purchase, QStringLiteral("J1"), QStringLiteral("供应商"), QStringLiteral("G1"),
-                                QStringLiteral("5"), QStringLiteral("4.10"), {}}));
-        ok(PostInOutLine(dm(), {InOut::Return, QStringLiteral("T1"), QStringLiteral("供应商"), QStringLiteral("G1"),
-                                QStringLiteral("1"), QStringLiteral("4.10"), {}}));
+        test::ledgerParameters(dm());
+        test::seedLedger(dm());
+        const QString g1 = QStringLiteral("G1"), s1 = QStringLiteral("S1");
+        ok(PostInOutLine(dm(), {InOut::Purchase, QStringLiteral("J1"), QStringLiteral("供应商"), g1, QStringLiteral("5"),
+                                QStringLiteral("4.10"), {}}));
+        ok(PostInOutLine(dm(), {InOut::Return, QStringLiteral("T1"), QStringLiteral("供应商"), g1, QStringLiteral("1"),
+                                QStringLiteral("4.10"), {}}));
         ok(TopUp(dm(), {QStringLiteral("B"), QStringLiteral("200.10"), {}, {}}).status);
         ok(CountTopUp(dm(), {QStringLiteral("C"), QStringLiteral("10"), {}, {}, QStringLiteral("30"), {}}).status);
-        sale(QStringLiteral("B"), {{QStringLiteral("G1"), "2"}, {QStringLiteral("S1"), "1"}}, "30.30");
-        sale(QStringLiteral("A"), {{QStringLiteral("G1"), "1"}}, "5");
-        sale(QStringLiteral("C"), {{QStringLiteral("S1"), "3"}, {QStringLiteral("G1"), "1"}}, "0");
-        sale(kCardWalkIn, {{QStringLiteral("G1"), "1"}}, "0");
-        refund(QStringLiteral("B"), QStringLiteral("G1"), "1", "0", "10.10");
-        ok(PostDamage(dm(), {QStringLiteral("G1"), QStringLiteral("1"), {}}));
-        ok(PostCount(dm(), {QStringLiteral("G1"), QStringLiteral("7"), {}}));
+        ok(test::postLedgerSale(dm(), QStringLiteral("B"), {{g1, QStringLiteral("2")}, {s1, QStringLiteral("1")}},
+                                QStringLiteral("30.30")));
+        ok(test::postLedgerSale(dm(), QStringLiteral("A"), {{g1, QStringLiteral("1")}}, QStringLiteral("5")));
+        ok(test::postLedgerSale(dm(), QStringLiteral("C"), {{s1, QStringLiteral("3")}, {g1, QStringLiteral("1")}},
+                                QStringLiteral("0")));
+        ok(test::postLedgerSale(dm(), kCardWalkIn, {{g1, QStringLiteral("1")}}, QStringLiteral("0")));
+        ok(test::postLedgerReturn(dm(), QStringLiteral("B"), g1, QStringLiteral("1"), QStringLiteral("0"),
+                                  QStringLiteral("10.10")));
+        ok(PostDamage(dm(), {g1, QStringLiteral("1"), {}}));
+        ok(PostCount(dm(), {g1, QStringLiteral("7"), {}}));
         db().run(QStringLiteral("UPDATE 会员档案 SET 积分=100 WHERE 编号='B'"));
-        ok(GivePointsGift(dm(), {QStringLiteral("B"), QStringLiteral("20"), QStringLiteral("G1"), {}}).status);
+        ok(GivePointsGift(dm(), {QStringLiteral("B"), QStringLiteral("20"), g1, {}}).status);
     }
 
     static void ok(const OpResult &r) { ASSERT_TRUE(r.ok) << r.message.toStdString(); }
-
-    void member(const QString &no, const QString &type, const char *balance, double counts, double bought, const char *boughtTotal)
-    {
-        db().run(QStringLiteral("INSERT INTO 会员档案 (编号,卡号,姓名,类型,级别,状态,卡内金额,卡内次数,积分,积分余数,购买数量,购买总额,"
-                                "充值次数,充值总额,充次次数,充次总额,是否根据积分自动升级) VALUES (?,?,?,?,'普通',?,?,?,0,0,?,?,0,0,0,0,?)"),
-                 {no, QStringLiteral("K") + no, QStringLiteral("会员") + no, type, kStatusActive, yuan(balance).toVariant(),
-                  counts, bought, yuan(boughtTotal).toVariant(), false});
-    }
-
-    void goods(const QString &no, bool service)
-    {
-        db().run(QStringLiteral("INSERT INTO 商品档案 (编号,名称,条形码,属性,类型,库存数量,进货价,零售价,最低售价,是否参与积分,"
-                                "是否参与打折,是否参与计次,进货数量,进货总额,销售数量,销售总额,报损数量,报损总额,盘盈数量,盘盈总额,"
-                                "盘亏数量,盘亏总额,是否注销) VALUES (?,?,?,?,'食品',?,4,10.10,0,?,?,?,0,0,0,0,0,0,0,0,0,0,?)"),
-                 {no, QStringLiteral("品") + no, QStringLiteral("69") + no,
-                  service ? QStringLiteral("服务类") : QStringLiteral("普通商品"), service ? 0 : 10, true, true, service, false});
-    }
-
-    TicketMember ticketMember(const QString &no)
-    {
-        return no == kCardWalkIn ? WalkInMember(db()) : SaleMemberFromRow(db(), FindMember(db(), no));
-    }
-
-    // The card pays `card`, cash the rest.
-    void sale(const QString &memberNo, const QList<std::pair<QString, const char *>> &lines, const char *card)
-    {
-        SaleTicket t;
-        t.start(NewTicketNumber(db(), dm().CurrentOperatorNo, dm().TillNo), QDateTime::currentDateTime(), dm().TillNo,
-                dm().CurrentOperatorName);
-        ASSERT_TRUE(t.setMember(ticketMember(memberNo)));
-        for (const auto &[no, qty] : lines)
-            ok(t.addPriced(TicketRules::from(dm().params), *LoadGoods(db(), no), *Quantity::parse(QString::fromUtf8(qty)),
-                           false, 100));
-        Settlement s;
-        ok(CheckSettlement(dm().params, t.total(), t.member().balance, t.member().isWalkIn(), (t.total() - yuan(card)).toString(),
-                           QString::fromUtf8(card), QString(), &s));
-        ok(PostSale(dm(), t, s).status);
-    }
-
-    void refund(const QString &memberNo, const QString &goodsNo, const char *qty, const char *cash, const char *card)
-    {
-        ReturnTicket t;
-        t.start(NewTicketNumber(db(), dm().CurrentOperatorNo, dm().TillNo, QDateTime::currentDateTime(),
-                                QStringLiteral("退货单")),
-                QDateTime::currentDateTime(), dm().TillNo, dm().CurrentOperatorName);
-        ASSERT_TRUE(t.setMember(ticketMember(memberNo)));
-        ok(t.addPriced(PricingRules::from(dm().params), *LoadGoods(db(), goodsNo), *Quantity::parse(QString::fromUtf8(qty)), 100));
-        ReturnSettlement s;
-        s.due = t.total();
-        s.cash = yuan(cash);
-        s.card = yuan(card);
-        ok(PostReturn(dm(), t, s).status);
-    }
 
     QString firstTicket(const char *table)
     {
