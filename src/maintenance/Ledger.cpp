@@ -135,8 +135,8 @@ void checkGoods(const Database &db, QList<LedgerFinding> &out)
 struct MemberSums {
     Money balanceMove; // what the documents moved on the card balance
     qint64 countsMove = 0;
-    qint64 topUps = 0, countTopUps = 0, bought = 0;
-    Money topUpTotal, countTopUpTotal, boughtTotal;
+    qint64 topUps = 0, countTopUps = 0, bought = 0, returned = 0;
+    Money topUpTotal, countTopUpTotal, boughtTotal, returnedTotal;
     bool balanceUnknown = false; // a document moved the balance without recording it
     bool hasBalanceDoc = false, hasCountsDoc = false;
     QList<Money> balanceOpenings;  // balances recorded by each table's first document
@@ -174,8 +174,8 @@ void checkMembers(const Database &db, QList<LedgerFinding> &out)
     each(db, S("SELECT 会员编号, SUM(数量), SUM(总金额), SUM(退回卡内) FROM 退货单 GROUP BY 会员编号"),
          [&](const QSqlQuery &q) {
              auto &s = sums[q.value(0).toString()];
-             s.bought -= whole(q.value(1));
-             s.boughtTotal -= Money::fromVariant(q.value(2));
+             s.returned += whole(q.value(1));
+             s.returnedTotal += Money::fromVariant(q.value(2));
              s.balanceMove += Money::fromVariant(q.value(3));
              s.hasBalanceDoc = true;
          });
@@ -261,8 +261,23 @@ void checkMembers(const Database &db, QList<LedgerFinding> &out)
                  if (have != expected)
                      add(name, QStringLiteral("的%1为%2，按单据合计应为%3").arg(name, have.toString(), expected.toString()));
              };
-             count(4, S("购买数量"), s.bought);
-             money(5, S("购买总额"), s.boughtTotal);
+             // A return below what the member bought drives the purchase totals negative,
+             // and the level fix-up sets them back to zero: after returns the totals lie
+             // between purchases less returns and the purchases alone.
+             if (s.returned == 0 && s.returnedTotal.isZero()) {
+                 count(4, S("购买数量"), s.bought);
+                 money(5, S("购买总额"), s.boughtTotal);
+             } else {
+                 const qint64 qty = whole(q.value(4));
+                 if (qty < s.bought - s.returned || qty > s.bought)
+                     add(S("购买数量"), QStringLiteral("的购买数量为%1，按单据应在%2到%3之间")
+                                           .arg(num(qty), num(s.bought - s.returned), num(s.bought)));
+                 const Money total = Money::fromVariant(q.value(5));
+                 if (total < s.boughtTotal - s.returnedTotal || total > s.boughtTotal)
+                     add(S("购买总额"), QStringLiteral("的购买总额为%1，按单据应在%2到%3之间")
+                                           .arg(total.toString(), (s.boughtTotal - s.returnedTotal).toString(),
+                                                s.boughtTotal.toString()));
+             }
              count(6, S("充值次数"), s.topUps);
              money(7, S("充值总额"), s.topUpTotal);
              count(8, S("充次次数"), s.countTopUps);
