@@ -61,7 +61,6 @@ void fill(Database &db)
                 l.bindValue(3, double(q)), l.bindValue(4, Money::fromCents(c).toVariant()), l.bindValue(5, Money::fromCents(c / 5).toVariant());
                 l.exec();
                 cents += c, qty += q;
-                // The profit header is the sum of the lines' rounded profits.
             }
             t.bindValue(0, no), t.bindValue(1, when), t.bindValue(2, QStringLiteral("M%1").arg(rng.bounded(kMembers)));
             t.bindValue(3, double(qty)), t.bindValue(4, Money::fromCents(cents).toVariant());
