@@ -187,6 +187,9 @@ QList<IndexDef> buildIndexes()
         ix("操作权限", {"类型名称"}),
         ix("操作日志", {"操作时间"}),
         ix("会员档案", {"编号"}), ix("会员档案", {"卡号"}), ix("会员档案", {"姓名"}),
+        // The pick list's walk in number order tests short terms on this index and reads a
+        // member's row only when it matches (a tenth of the time of a walk over the rows).
+        ix("会员档案", {"编号", "ID", "卡号", "姓名"}),
         ix("会员档案", {"类型", "级别"}), ix("会员档案", {"登记日期"}), ix("会员档案", {"状态", "到期日期"}),
         ix("会员充值", {"会员编号"}), ix("会员充值", {"充值日期"}),
         ix("会员充次", {"会员编号"}), ix("会员充次", {"充次日期"}),
