@@ -223,29 +223,20 @@ void checkMembers(const Database &db, QList<LedgerFinding> &out)
              const S who = QStringLiteral("会员[%1 %2]").arg(number, q.value(1).toString().trimmed());
              auto add = [&](const S &field, const S &text) { out.append({LedgerFinding::Kind::Member, number, field, who + text}); };
 
-             bool startedEmpty = true;
-             if (s.hasBalanceDoc && !s.balanceUnknown) {
-                 const Money balance = Money::fromVariant(q.value(2));
-                 const Money opening = balance - s.balanceMove;
-                 if (!s.balanceOpenings.contains(opening))
-                     add(S("卡内金额"), QStringLiteral("的卡内金额为%1，与单据不符：首笔单据前的余额为%2，单据变动合计%3")
-                                           .arg(balance.toString(),
-                                                s.balanceOpenings.isEmpty() ? S("?") : s.balanceOpenings.first().toString(),
-                                                s.balanceMove.toString()));
-                 startedEmpty = startedEmpty && opening.isZero();
-             } else if (s.balanceUnknown) {
-                 startedEmpty = false;
-             }
-             if (s.hasCountsDoc) {
-                 const qint64 counts = whole(q.value(3));
-                 const qint64 opening = counts - s.countsMove;
-                 if (!s.countsOpenings.contains(opening))
-                     add(S("卡内次数"), QStringLiteral("的卡内次数为%1，与单据不符：首笔单据前的次数为%2，单据变动合计%3")
-                                           .arg(num(counts),
-                                                s.countsOpenings.isEmpty() ? S("?") : num(s.countsOpenings.first()),
-                                                num(s.countsMove)));
-                 startedEmpty = startedEmpty && opening == 0;
-             }
+             const Money balance = Money::fromVariant(q.value(2));
+             const Money balanceOpening = balance - s.balanceMove;
+             if (s.hasBalanceDoc && !s.balanceUnknown && !s.balanceOpenings.contains(balanceOpening))
+                 add(S("卡内金额"), QStringLiteral("的卡内金额为%1，与单据不符：首笔单据前的余额为%2，单据变动合计%3")
+                                       .arg(balance.toString(),
+                                            s.balanceOpenings.isEmpty() ? S("?") : s.balanceOpenings.first().toString(),
+                                            s.balanceMove.toString()));
+             const qint64 counts = whole(q.value(3));
+             const qint64 countsOpening = counts - s.countsMove;
+             if (s.hasCountsDoc && !s.countsOpenings.contains(countsOpening))
+                 add(S("卡内次数"), QStringLiteral("的卡内次数为%1，与单据不符：首笔单据前的次数为%2，单据变动合计%3")
+                                       .arg(num(counts), s.countsOpenings.isEmpty() ? S("?") : num(s.countsOpenings.first()),
+                                            num(s.countsMove)));
+             const bool startedEmpty = !s.balanceUnknown && balanceOpening.isZero() && countsOpening == 0;
              // The running totals record no value of their own on the documents: they are
              // compared only for members who started with an empty card, whose totals began
              // at zero; an imported member's opening totals are unknown.
