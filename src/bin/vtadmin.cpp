@@ -6,6 +6,7 @@
 #include "app/TDM.h"
 #include "app/CommandLine.h"
 #include "app/Connection.h"
+#include "maintenance/Ledger.h"
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
@@ -35,7 +36,9 @@ int usage()
              "  vtadmin backup [--data-dir DIR] [文件]\n"
              "      备份数据库；不给文件时写到设置的备份文件夹（可用于定时备份）。\n"
              "  vtadmin restore [--data-dir DIR] 文件\n"
-             "      检查备份文件后还原数据库；文件有误时数据库保持不变。\n";
+             "      检查备份文件后还原数据库；文件有误时数据库保持不变。\n"
+             "  vtadmin check [--data-dir DIR]\n"
+             "      核对账目：商品、会员和单据与其明细是否相符；有不符时列出并以状态 1 退出。\n";
     err().flush();
     return 2;
 }
@@ -142,6 +145,19 @@ int restore(const Args &a)
     return 0;
 }
 
+// Exit 0 when the books balance, 1 on any finding or when the check cannot run.
+int check(const Args &a)
+{
+    if (!a.positional.isEmpty())
+        return usage();
+    vt::TDM dm(vt::DataFolder::resolve(a.options.value(QStringLiteral("data-dir"))));
+    if (!openFolderDatabase(dm))
+        return 1;
+    const vt::LedgerReport r = vt::CheckLedger(dm.db());
+    (r.error.isEmpty() ? out() : err()) << r.text();
+    return r.balanced() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -167,6 +183,8 @@ int main(int argc, char *argv[])
         rc = backup(a);
     else if (cmd == QLatin1String("restore"))
         rc = restore(a);
+    else if (cmd == QLatin1String("check"))
+        rc = check(a);
     else
         rc = usage();
     out().flush();

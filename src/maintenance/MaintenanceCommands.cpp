@@ -3,6 +3,7 @@
 #include "TfrmDataInAndOutTool.h"
 #include "TfrmDelTimes.h"
 #include "TfrmFShopClass.h"
+#include "TfrmLedgerCheck.h"
 #include "TfrmLogInfoRec.h"
 #include "TfrmSysDataInitialization.h"
 #include "app/Commands.h"
@@ -52,6 +53,10 @@ void addMaintenanceCommands(CommandTable &t)
         // The program starts again on the restored database.
         if (auto *main = qobject_cast<TfrmMain *>(h.window()))
             main->restartProgram();
+    });
+    t.action(menu, 60, QStringLiteral("账目核对"), maintain, [](CommandHost &h) {
+        TfrmLedgerCheck dlg(h.dm().db(), h.window());
+        dlg.exec();
     });
 }
 

@@ -516,7 +516,7 @@ OpResult PostCount(TDM &dm, const CountLine &line, CountPosted *posted)
     if (line.goodsNumber.trimmed().isEmpty())
         return OpResult::fail(kMsgGoodsTextEmpty, kFieldGoods);
     if (line.counted.trimmed().isEmpty())
-        return OpResult::fail(kMsgCountEmpty, kFieldQuantity);
+        return OpResult::fail(kMsgStocktakingEmpty, kFieldQuantity);
     OpResult refusal;
     const auto c = parseCount(line.counted, kMsgCountNegative, refusal);
     if (!c)

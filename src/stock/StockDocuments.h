@@ -143,7 +143,7 @@ OpResult CorrectDamage(TDM &dm, qint64 id, const QString &newQuantity);
 // ---- stocktaking ----
 
 inline const QString kMsgServiceCount = QStringLiteral("服务类 的商品没有库存管理的需要,不能进行盘点操作");
-inline const QString kMsgCountEmpty = QStringLiteral("盘点的数量不能为空");
+inline const QString kMsgStocktakingEmpty = QStringLiteral("盘点的数量不能为空");
 inline const QString kMsgCountNegative = QStringLiteral("盘点的数量不能小于零");
 inline const QString kMsgCountDone = QStringLiteral("盘点操作完成");
 inline const QString kMsgCountCorrectionNegative = QStringLiteral("实际盘点库存数量不能小于零,请您重新输入");

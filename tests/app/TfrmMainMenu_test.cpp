@@ -96,7 +96,8 @@ const QList<QPair<QString, QList<Row>>> &menuTable()
           {QStringLiteral("过期数据清理"), one(QStringLiteral("系统数据维护"))},
           {QStringLiteral("数据导入导出"), one(QStringLiteral("系统数据维护"))},
           {QStringLiteral("数据备份"), one(QStringLiteral("系统数据维护"))},
-          {QStringLiteral("数据还原"), one(QStringLiteral("系统数据维护"))}}},
+          {QStringLiteral("数据还原"), one(QStringLiteral("系统数据维护"))},
+          {QStringLiteral("账目核对"), one(QStringLiteral("系统数据维护"))}}},
         {QStringLiteral("帮助"),
          {{QStringLiteral("使用帮助"), {}}, {QStringLiteral("产品信息"), {}}, {QStringLiteral("关于"), {}}}},
     };

@@ -6,6 +6,7 @@
 #include "maintenance/Maintenance.h"
 #include "maintenance/TfrmDataBackup.h"
 #include "maintenance/TfrmDelTimes.h"
+#include "maintenance/TfrmLedgerCheck.h"
 #include "maintenance/TfrmSysDataInitialization.h"
 #include "support/TestDb.h"
 #include <QCheckBox>
@@ -123,4 +124,19 @@ TEST(MaintenanceWindows, BackupAsksBeforeOverwritingAndRestoreRefusesBadFile)
     EXPECT_TRUE(maint::RunDataRestore(f.dm, nullptr));
     EXPECT_EQ(messages.lastText(), kMsgRestoreDone);
     maint::setBackupFileChooser({});
+}
+
+TEST(MaintenanceWindows, LedgerCheckShowsTheFindingsAndChecksAgain)
+{
+    Fixture f;
+    TfrmLedgerCheck w(f.dm.db());
+    w.show();
+    EXPECT_EQ(w.reportText().trimmed(), QStringLiteral("账目检查完毕，全部账目相符。"));
+    if (qEnvironmentVariableIsSet("VT_SHOT_DIR"))
+        w.grab().save(qEnvironmentVariable("VT_SHOT_DIR") + QStringLiteral("/TfrmLedgerCheck.png"));
+    f.dm.db().run(QStringLiteral("INSERT INTO 销售单信息 (销售单号,商品编号,数量,合计金额) VALUES ('X1','G1',1,5)"));
+    click(w, "again");
+    EXPECT_TRUE(w.reportText().contains(QStringLiteral("销售单信息中有1条明细的单号[X1]找不到销售单"))) << w.reportText().toStdString();
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
 }

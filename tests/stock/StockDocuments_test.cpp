@@ -350,7 +350,7 @@ TEST_P(StockDocsDb, StocktakingGainLossAndCorrection)
     struct Bad {
         QString number, counted, message;
     } bad[] = {
-        {S("C"), {}, kMsgCountEmpty},
+        {S("C"), {}, kMsgStocktakingEmpty},
         {S("C"), S("-1"), kMsgCountNegative},
         {S("C"), S("1.5"), S("实际盘点库存数量必须是整数,请您重新输入")},
         {S("NONE"), S("1"), kMsgGoodsGone},

@@ -1,0 +1,45 @@
+#include "TfrmLedgerCheck.h"
+#include "maintenance/Ledger.h"
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmLedgerCheck::TfrmLedgerCheck(const vt::Database &db, QWidget *parent)
+    : QDialog(parent), m_db(db), m_summary(new QLabel(this)), m_report(new QPlainTextEdit(this))
+{
+    setObjectName(QStringLiteral("TfrmLedgerCheck"));
+    setWindowTitle(QStringLiteral("账目核对"));
+    m_report->setReadOnly(true);
+    m_report->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto *again = new QPushButton(QStringLiteral("重新核对"), this);
+    again->setObjectName(QStringLiteral("again"));
+    auto *close = new QPushButton(QStringLiteral("关闭"), this);
+    connect(again, &QPushButton::clicked, this, &TfrmLedgerCheck::runCheck);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(again);
+    buttons->addWidget(close);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_summary);
+    layout->addWidget(m_report, 1);
+    layout->addLayout(buttons);
+    resize(760, 480);
+    runCheck();
+}
+
+void TfrmLedgerCheck::runCheck()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const vt::LedgerReport r = vt::CheckLedger(m_db);
+    QApplication::restoreOverrideCursor();
+    m_summary->setText(r.balanced() ? QStringLiteral("全部账目相符。")
+                       : r.error.isEmpty() ? QStringLiteral("发现%1处账目不符，请核查。").arg(r.findings.size())
+                                           : QStringLiteral("账目检查无法完成。"));
+    m_report->setPlainText(r.text());
+}
+
+QString TfrmLedgerCheck::reportText() const { return m_report->toPlainText(); }
