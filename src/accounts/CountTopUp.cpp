@@ -1,4 +1,5 @@
 #include "CountTopUp.h"
+#include "framework/Schema.h"
 #include "Points.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -88,6 +89,8 @@ CountTopUpResult CountTopUp(TDM &dm, const CountTopUpRequest &request)
         return refuse(notNumber(QStringLiteral("充次金额"), kCountFieldAmount));
     if (*amount > kMaximum || *amount < -kMaximum)
         return refuse(OpResult::fail(kMsgCountAmountTooLarge, kCountFieldAmount));
+    if (const OpResult r = schema::checkCharacters(request.remark, QStringLiteral("备注")); !r)
+        return refuse(r);
 
     Database &db = dm.db();
     CountTopUpRecord &rec = result.record;

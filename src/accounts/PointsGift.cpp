@@ -1,4 +1,5 @@
 #include "PointsGift.h"
+#include "framework/Schema.h"
 #include "CountTopUp.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -79,6 +80,8 @@ PointsGiftResult GivePointsGift(TDM &dm, const PointsGiftRequest &request)
     // A negative deduction would hand out points from nothing.
     if (points < 0)
         return refuse(OpResult::fail(kMsgGiftPointsNegative, kGiftFieldPoints));
+    if (const OpResult r = schema::checkCharacters(request.remark, QStringLiteral("备注")); !r)
+        return refuse(r);
 
     Database &db = dm.db();
     PointsGiftRecord &rec = result.record;

@@ -1,4 +1,5 @@
 #include "TopUp.h"
+#include "framework/Schema.h"
 #include "Points.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -61,6 +62,8 @@ TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
         return refuse(refusal);
     if (amount->isZero())
         return refuse(OpResult::fail(kMsgTopUpAmountZero, kTopUpFieldAmount));
+    if (const OpResult r = schema::checkCharacters(request.remark, QStringLiteral("备注")); !r)
+        return refuse(r);
     Money gift;
     if (dm.params.储值卡会员是否享受冲值增值优惠 && !request.gift.trimmed().isEmpty()) {
         const auto g = parseAmount(request.gift, kMsgTopUpGiftNotNumber, kMsgTopUpGiftTooLarge, kTopUpFieldGift,

@@ -72,7 +72,7 @@ OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, con
     QString label = kind.fieldLabel.trimmed();
     if (label.endsWith(QChar(0xFF1A)))   // the full-width colon of the field label
         label.chop(1);
-    const OpResult length = schema::checkTextLength(value, label, kDictionaryNameColumn);
+    const OpResult length = schema::checkText(value, label, kDictionaryNameColumn);
     if (!length)
         return length;
     Database &db = dm.db();
@@ -84,6 +84,9 @@ OpResult SaveDictionaryEntry(TDM &dm, const DictionaryKind &kind, qint64 id, con
     for (int i = 0; i < kind.extraColumns.size(); ++i) {
         extraSets << Dialect::ident(kind.extraColumns[i]) + QStringLiteral("=?");
         extraValues << extra.value(i).trimmed();
+        const QString extraLabel = kind.extraLabels.value(i, kind.extraColumns[i]).trimmed().remove(QChar(0xFF1A));
+        if (const OpResult r = schema::checkText(extraValues.last().toString(), extraLabel, kind.extraColumns[i]); !r)
+            return r;
     }
     try {
         Transaction tx(db);

@@ -89,9 +89,9 @@ OpResult checkOperator(const Database &db, const OperatorInput &in, bool adding)
     const QString name = in.name.trimmed();
     if (name.isEmpty())
         return OpResult::fail(kMsgOperatorNameEmpty, opfield::Name);
-    if (const OpResult r = schema::checkTextLength(name, QStringLiteral("姓名"), opfield::Name); !r)
+    if (const OpResult r = schema::checkText(name, QStringLiteral("姓名"), opfield::Name); !r)
         return r;
-    if (const OpResult r = schema::checkTextLength(in.number.trimmed(), QStringLiteral("编号"), opfield::Number); !r)
+    if (const OpResult r = schema::checkText(in.number.trimmed(), QStringLiteral("编号"), opfield::Number); !r)
         return r;
     if (in.rightsType.trimmed().isEmpty() || !LoadRights(db, in.rightsType))
         return OpResult::fail(kMsgRightsTypeUnknown, opfield::RightsType);
@@ -380,7 +380,7 @@ OpResult SaveRightsType(TDM &dm, int id, const QString &name, const QMap<QString
     const QString n = name.trimmed();
     if (n.isEmpty())
         return OpResult::fail(kMsgRightsNameEmpty, opfield::Name);
-    if (const OpResult r = schema::checkTextLength(n, QStringLiteral("类型名称"), opfield::Name); !r)
+    if (const OpResult r = schema::checkText(n, QStringLiteral("类型名称"), opfield::Name); !r)
         return r;
     try {
         Database &db = dm.db();

@@ -64,15 +64,22 @@ public:
         const double d = ok ? t.toDouble(&ok) : 0;
         if (!ok || !std::isfinite(d))
             return refuse(field);
+        // Beyond 15 digits a double no longer keeps the number as typed.
+        if (d >= 1e15)
+            return outOfRange(field);
         out = d;
         return true;
     }
+    // Amounts are read as money text, never through a double.
     bool money(const QString &field, const QString &text, Money &out)
     {
-        double d = 0;
-        if (!decimal(field, text, d))
-            return false;
-        out = Money::fromDouble(d);
+        const QString t = text.trimmed().isEmpty() ? QStringLiteral("0") : text.trimmed();
+        if (!IsNumberText(t))
+            return refuse(field);
+        const auto m = Money::parse(t);
+        if (!m)
+            return outOfRange(field);
+        out = *m;
         return true;
     }
     OpResult result;
@@ -81,6 +88,11 @@ private:
     bool refuse(const QString &field)
     {
         result = OpResult::fail(QStringLiteral("[%1]必须是数字，请您重新输入").arg(parameterFieldLabel(field)), field);
+        return false;
+    }
+    bool outOfRange(const QString &field)
+    {
+        result = OpResult::fail(QStringLiteral("[%1]超出了允许的范围，请您重新输入").arg(parameterFieldLabel(field)), field);
         return false;
     }
 };
@@ -238,7 +250,7 @@ OpResult SaveParameters(TDM &dm, const ParameterForm &f)
     for (const auto &[label, text] : {std::pair{QStringLiteral("小票标题1"), &f.小票标题1}, std::pair{QStringLiteral("小票标题2"), &f.小票标题2},
                                       std::pair{QStringLiteral("小票脚注1"), &f.小票脚注1}, std::pair{QStringLiteral("小票脚注2"), &f.小票脚注2},
                                       std::pair{QStringLiteral("小票脚注3"), &f.小票脚注3}})
-        if (const OpResult r = schema::checkTextLength(text->trimmed(), label); !r)
+        if (const OpResult r = schema::checkText(text->trimmed(), label); !r)
             return r;
 
     QString till = f.收银台编号.trimmed();

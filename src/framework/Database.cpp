@@ -210,8 +210,23 @@ QSqlQuery Database::query() const
     return q;
 }
 
+namespace {
+
+// PostgreSQL cannot hold a NUL in a text, and its client cuts the statement short at one;
+// SQLite would keep it. A NUL that got past the operation's own checks is refused here,
+// alike on both, before anything is sent.
+void refuseNul(const QVariant &v, const QString &sql)
+{
+    if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(u'\0')))
+        throw DbError(QStringLiteral("输入的内容中含有不能保存的控制字符，请您重新输入"), sql);
+}
+
+} // namespace
+
 QSqlQuery Database::run(const QString &sql, const QVariantList &binds) const
 {
+    for (const QVariant &v : binds)
+        refuseNul(v, sql);
     QSqlQuery q = query();
     if (binds.isEmpty()) {
         if (!q.exec(sql))
@@ -229,6 +244,8 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &binds) const
 
 QSqlQuery Database::run(const QString &sql, const QVariantMap &named) const
 {
+    for (const QVariant &v : named)
+        refuseNul(v, sql);
     QSqlQuery q = query();
     if (!q.prepare(sql))
         throw DbError(q.lastError(), sql);
@@ -241,6 +258,8 @@ QSqlQuery Database::run(const QString &sql, const QVariantMap &named) const
 
 QSqlQuery &Database::runPrepared(const QString &sql, const QVariantList &binds) const
 {
+    for (const QVariant &v : binds)
+        refuseNul(v, sql);
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end()) {
         if (m_prepared.size() >= 256)

@@ -4,6 +4,7 @@
 #include "Money.h"
 #include "RecordNumber.h"
 #include "Schema.h"
+#include "TextHelpers.h"
 #include <QHash>
 #include <algorithm>
 #include <QRegularExpression>
@@ -141,19 +142,23 @@ std::optional<QVariant> convertCell(const ExcelCell &cell, ColType type)
         } else {
             return std::nullopt;
         }
-        if (d != std::floor(d) || std::fabs(d) > 9e15)
+        // INTEGER is 32 bits on PostgreSQL: both databases take the same range.
+        if (d != std::floor(d) || std::fabs(d) > 2147483647.0)
             return std::nullopt;
         return QVariant(static_cast<qint64>(d));
     }
     case ColType::Number: {
         if (empty)
             return QVariant(0.0);
+        // Quantities and counts: beyond 1e15 a double no longer holds every whole number.
+        std::optional<double> n;
         if (cell.type == ExcelCell::Type::Number || cell.type == ExcelCell::Type::Boolean)
-            return QVariant(cell.number);
-        if (cell.type == ExcelCell::Type::Text)
-            if (auto n = parseNumber(cell.text))
-                return QVariant(*n);
-        return std::nullopt;
+            n = cell.number;
+        else if (cell.type == ExcelCell::Type::Text)
+            n = parseNumber(cell.text);
+        if (!n || !std::isfinite(*n) || std::fabs(*n) >= 1e15)
+            return std::nullopt;
+        return QVariant(*n);
     }
     case ColType::Money: {
         if (empty)
@@ -417,6 +422,13 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
                 const ExcelCell &cell = t.sheetColumn < row.cells.size() ? row.cells.at(t.sheetColumn) : none;
                 anyValue = anyValue || !cell.isEmpty();
                 const auto v = convertCell(cell, t.type);
+                if (v && (t.type == ColType::Text || t.type == ColType::Memo) && HasForbiddenChars(v->toString())) {
+                    result.failedRow = sheetRow;
+                    result.failedColumn = t.column;
+                    result.message = importmsg::kBadFormat + QLatin1Char('\n')
+                        + importmsg::kCellControlChars.arg(sheetRow).arg(headers.at(t.sheetColumn));
+                    return result;   // the transaction rolls back
+                }
                 if (v && t.type == ColType::Text && schema::textLength(v->toString()) > schema::kTextLength) {
                     result.failedRow = sheetRow;
                     result.failedColumn = t.column;

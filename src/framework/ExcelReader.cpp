@@ -1,4 +1,5 @@
 #include "ExcelReader.h"
+#include <cctype>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -131,6 +132,32 @@ int ExcelWorkbook::sheetIndex(const QString &name) const
 }
 
 namespace {
+
+// Workbook texts write characters XML cannot carry as "_xHHHH_" ("_x0001_", "_x000D_"), and a
+// literal "_x" that would read as one as "_x005F_x". Undone here, so such a cell reads as
+// the text that was written (and the import's own checks see its control characters).
+QString unescapeXstring(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'_' && i + 6 < text.size() && text.at(i + 1) == u'x' && text.at(i + 6) == u'_') {
+            bool ok = true;
+            for (qsizetype k = i + 2; k < i + 6; ++k)
+                ok = ok && text.at(k).unicode() < 128 && std::isxdigit(text.at(k).unicode());
+            const uint code = ok ? QStringView(text).mid(i + 2, 4).toUInt(&ok, 16) : 0;
+            if (ok) {
+                out += QChar(char16_t(code));
+                i += 6;
+                continue;
+            }
+        }
+        out += text.at(i);
+    }
+    return out;
+}
 
 bool isBuiltinDateFormat(int id)
 {
@@ -734,7 +761,7 @@ private:
             c.text = ok && i >= 0 && i < m_strings.size() ? m_strings.at(i) : QString();
         } else if (m_kind == CellKind::Inline) {
             c.type = ExcelCell::Type::Text;
-            c.text = m_t;
+            c.text = unescapeXstring(m_t);
         } else if (m_kind == CellKind::Formula) {
             c.type = ExcelCell::Type::Text;
             c.text = m_v;
@@ -809,7 +836,7 @@ private:
                     cur += x.text();
             } else if (tok == QXmlStreamReader::EndElement) {
                 if (x.name() == QLatin1String("si"))
-                    m_strings << cur;
+                    m_strings << unescapeXstring(cur);
                 else if (x.name() == QLatin1String("t"))
                     inT = false;
                 else if (x.name() == QLatin1String("rPh"))

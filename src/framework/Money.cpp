@@ -9,6 +9,11 @@ Money Money::fromDouble(double v)
     // Nudge by a tiny epsilon so that 2.675 (stored as 2.67499999…) rounds as typed.
     const double scaled = v * 100.0;
     const double r = std::round(scaled + (scaled >= 0 ? 1e-7 : -1e-7));
+    // Converting NaN or a value beyond 64 bits is undefined: no amount, or the largest one.
+    if (std::isnan(r))
+        return {};
+    if (r >= 9.2e18 || r <= -9.2e18)
+        return fromCents(r > 0 ? INT64_MAX : -INT64_MAX);
     return fromCents(static_cast<std::int64_t>(r));
 }
 

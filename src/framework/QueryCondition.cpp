@@ -265,8 +265,11 @@ ConditionResult ConditionResult::fail(QString message, QString focus, int row)
 
 // ---------------------------------------------------------------- QueryCondition
 
-QString QueryCondition::textCondition(const QString &f, const QString &op, const QString &v) const
+QString QueryCondition::textCondition(const QString &f, const QString &op, const QString &typed) const
 {
+    // The value is pasted as a literal: characters no stored text holds are dropped, as the
+    // look-ups do (a NUL would cut the statement short).
+    const QString v = WithoutForbiddenChars(typed);
     // Pattern operators: wildcards in the value match literally; PostgreSQL's ILIKE keeps
     // the case-insensitive matching SQLite's LIKE has.
     const auto pattern = [&](bool negate, bool leadingWild, bool trailingWild) {

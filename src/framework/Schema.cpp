@@ -1,5 +1,6 @@
 #include "Schema.h"
 #include "RecordNumber.h"
+#include "TextHelpers.h"
 #include <QDate>
 #include <QSqlQuery>
 
@@ -258,8 +259,18 @@ int textLength(const QString &text)
     return n;
 }
 
-OpResult checkTextLength(const QString &value, const QString &label, const QString &field)
+OpResult checkCharacters(const QString &value, const QString &label, const QString &field)
 {
+    if (!HasForbiddenChars(value))
+        return OpResult::success();
+    return OpResult::fail(QStringLiteral("[%1]中含有不能保存的控制字符，请您重新输入").arg(label),
+                          field.isEmpty() ? label : field);
+}
+
+OpResult checkText(const QString &value, const QString &label, const QString &field)
+{
+    if (const OpResult r = checkCharacters(value, label, field); !r)
+        return r;
     if (textLength(value) <= kTextLength)
         return OpResult::success();
     return OpResult::fail(QStringLiteral("[%1]的内容太长，最多只能输入%2个字，请您重新输入").arg(label).arg(kTextLength),
@@ -271,9 +282,11 @@ OpResult checkTextColumns(const QString &tableName, const QStringList &columns, 
     const TableDef *t = table(tableName);
     for (qsizetype i = 0; t && i < columns.size() && i < values.size(); ++i) {
         for (const ColumnDef &c : t->columns) {
-            if (c.type != ColType::Text || c.name.compare(columns.at(i), Qt::CaseInsensitive) != 0)
+            if ((c.type != ColType::Text && c.type != ColType::Memo) || c.name.compare(columns.at(i), Qt::CaseInsensitive) != 0)
                 continue;
-            const OpResult r = checkTextLength(values.at(i).toString(), c.name);
+            // Memo columns have no length limit, but the same characters are refused.
+            const QString v = values.at(i).toString();
+            const OpResult r = c.type == ColType::Text ? checkText(v, c.name) : checkCharacters(v, c.name);
             if (!r)
                 return r;
         }

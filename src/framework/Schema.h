@@ -54,9 +54,13 @@ inline const QString kAdminRightsType = QStringLiteral("系统管理员");
 constexpr int kTextLength = 255;
 // Characters as the databases count them (a character outside the BMP counts once).
 int textLength(const QString &text);
-// "[<label>]的内容太长，最多只能输入255个字，请您重新输入", focused on `field` (the label when empty).
-OpResult checkTextLength(const QString &value, const QString &label, const QString &field = {});
-// The first text column among `columns` of `table` whose value in `values` is too long.
+// What every stored text must pass: no character HasForbiddenChars() names
+// ("[<label>]中含有不能保存的控制字符，请您重新输入") and no more than kTextLength characters
+// ("[<label>]的内容太长，最多只能输入255个字，请您重新输入"), focused on `field` (the label when empty).
+OpResult checkText(const QString &value, const QString &label, const QString &field = {});
+// The character check alone, for texts without a length limit (memo columns).
+OpResult checkCharacters(const QString &value, const QString &label, const QString &field = {});
+// The first text column among `columns` of `table` whose value in `values` fails checkText().
 OpResult checkTextColumns(const QString &table, const QStringList &columns, const QVariantList &values);
 
 QString columnSql(const Dialect &d, ColType t);

@@ -156,6 +156,47 @@ bool IsNumberText(const QString &text)
     return allDigits(QStringView(t).left(dot)) && allDigits(QStringView(t).mid(dot + 1));
 }
 
+namespace {
+// Index of the first forbidden character at or after `from`, or -1.
+qsizetype nextForbidden(const QString &text, qsizetype from, qsizetype *width)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        *width = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(c) || c == 0x7f || (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r'))
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
+bool HasForbiddenChars(const QString &text)
+{
+    qsizetype w = 0;
+    return nextForbidden(text, 0, &w) >= 0;
+}
+
+QString WithoutForbiddenChars(const QString &text)
+{
+    qsizetype w = 0;
+    qsizetype at = nextForbidden(text, 0, &w);
+    if (at < 0)
+        return text;
+    QString out;
+    qsizetype from = 0;
+    while (at >= 0) {
+        out += QStringView(text).mid(from, at - from);
+        from = at + w;
+        at = nextForbidden(text, from, &w);
+    }
+    out += QStringView(text).mid(from);
+    return out;
+}
+
 bool IsEmailText(const QString &text)
 {
     const QString t = text.trimmed();

@@ -29,6 +29,14 @@ bool IsNumberText(const QString &text);  // digits with at most one inner '.': "
 bool IsDigitsOnly(const QString &text);  // ASCII 0-9 only
 bool IsEmailText(const QString &text);   // exactly one '@' and one '.', neither at an end
 
+// Characters no stored text may hold: NUL (PostgreSQL cannot store it and it cuts the
+// client's statement short), the other control characters but tab and line breaks (they
+// would reach receipt printers and customer displays as commands), and unpaired surrogates
+// (they have no UTF-8 form, so the two databases would keep different texts).
+bool HasForbiddenChars(const QString &text);
+// The text without them: what a look-up searches for, since no stored text contains them.
+QString WithoutForbiddenChars(const QString &text);
+
 // The parts between separators, empty parts and the last part included:
 // "a,b,,c" → a, b, "", c. Empty text gives an empty list.
 QStringList SplitText(const QString &text, QChar sep);

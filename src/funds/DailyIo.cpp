@@ -1,4 +1,5 @@
 #include "DailyIo.h"
+#include "framework/Schema.h"
 #include "app/Operators.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -32,6 +33,11 @@ OpResult SaveDailyIo(TDM &dm, const DailyIoInput &in, qint64 *savedId)
         return OpResult::fail(QStringLiteral("收支类型不能为空，请您重新输入"), kIoFieldType);
     if (in.amount.trimmed().isEmpty())
         return OpResult::fail(QStringLiteral("收支金额不能为空，请您重新输入"), kIoFieldAmount);
+    if (const OpResult r = schema::checkTextColumns(QStringLiteral("日常收支信息"),
+                                                    {QStringLiteral("收支类型"), QStringLiteral("经手人"), QStringLiteral("收支信息")},
+                                                    {in.type.trimmed(), in.handler.trimmed(), in.info});
+        !r)
+        return r;
     const auto amount = Money::parse(in.amount);
     if (!amount)
         return OpResult::fail(QStringLiteral("收支金额必须是数字，请您重新输入"), kIoFieldAmount);

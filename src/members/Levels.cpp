@@ -76,7 +76,7 @@ OpResult SaveLevel(TDM &dm, const LevelEdit &edit, qint64 *newId)
     const QString name = edit.name.trimmed();
     if (name.isEmpty())
         return OpResult::fail(kMsgLevelNameEmpty, kLevelName);
-    if (const OpResult r = schema::checkTextLength(name, kLevelName); !r)
+    if (const OpResult r = schema::checkText(name, kLevelName); !r)
         return r;
     if (edit.lower.trimmed().isEmpty())
         return OpResult::fail(kMsgLevelLowerEmpty, kLevelLower);

@@ -1,4 +1,5 @@
 #include "MemberPick.h"
+#include "framework/TextHelpers.h"
 #include "framework/Database.h"
 #include "framework/Schema.h"
 #include <QSqlQuery>
@@ -6,7 +7,7 @@
 namespace vt {
 
 MemberPickQuery::MemberPickQuery(const Database &db, QString fixedCondition, QString filter)
-    : m_db(&db), m_condition(fixedCondition.trimmed()), m_filter(filter.trimmed())
+    : m_db(&db), m_condition(fixedCondition.trimmed()), m_filter(WithoutForbiddenChars(filter).trimmed())
 {
 }
 

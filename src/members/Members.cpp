@@ -1,4 +1,5 @@
 #include "Members.h"
+#include "framework/TextHelpers.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/Money.h"
@@ -163,7 +164,7 @@ QString nextNumber(TDM &dm, const QString &prefix)
 
 MemberRow FindMember(const Database &db, const QString &text)
 {
-    const QString key = text.trimmed();
+    const QString key = WithoutForbiddenChars(text).trimmed();
     if (key.isEmpty())
         return {};
     // Both columns are indexed; of several matches the lowest ID is the first row.

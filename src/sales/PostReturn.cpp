@@ -1,4 +1,5 @@
 #include "PostReturn.h"
+#include "framework/Schema.h"
 #include "PostSale.h"
 #include "accounts/Points.h"
 #include "app/TDM.h"
@@ -39,6 +40,8 @@ OpResult CheckReturnSettlement(Money due, bool walkIn, const QString &cashText, 
         return OpResult::fail(kMsgReturnCardOverDue, kSettleFieldCard);
     if (total > due)
         return OpResult::fail(kMsgReturnOverpaid, kSettleFieldCash);
+    if (const OpResult r = schema::checkCharacters(remark, QStringLiteral("备注")); !r)
+        return r;
     if (out) {
         out->due = due;
         out->cash = *cash;

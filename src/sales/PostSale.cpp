@@ -1,4 +1,5 @@
 #include "PostSale.h"
+#include "framework/Schema.h"
 #include "accounts/Points.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -181,6 +182,8 @@ OpResult CheckSettlement(const Parameters &p, Money due, Money balance, bool wal
         return cardCheck;
     if (*card > due)
         return OpResult::fail(kMsgSettleCardOverDue, kSettleFieldCard);
+    if (const OpResult r = schema::checkCharacters(remark, QStringLiteral("备注")); !r)
+        return r;
     if (out) {
         out->due = due;
         out->cash = *cash;

@@ -8,6 +8,7 @@
 #include "framework/Schema.h"
 #include "framework/UpdateEverywhere.h"
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -76,7 +77,12 @@ GoodsRow rowOf(const QSqlQuery &q)
 
 std::optional<double> parseQuantity(const QVariant &v)
 {
+    // Typed text as the till reads quantities: plain decimals with at most three places, no
+    // exponent, hex, grouping or other digits ("1e5" and "１２" are not numbers here either).
+    static const QRegularExpression plain(QStringLiteral("^-?[0-9]+(\\.[0-9]{1,3})?$"));
     bool ok = false;
+    if (v.metaType().id() == QMetaType::QString && !plain.match(v.toString().trimmed()).hasMatch())
+        return std::nullopt;
     const double d = v.metaType().id() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
     if (!ok || !std::isfinite(d))
         return std::nullopt;
@@ -338,6 +344,9 @@ OpResult SaveGoods(TDM &dm, const GoodsEdit &edit, qint64 *newId)
         return OpResult::fail(kStock + kMsgGoodsNotNumberSuffix, kStock);
     if (std::fabs(*stock) > kMaxQuantity)
         return OpResult::fail(kStock + kMsgGoodsTooLargeSuffix, kStock);
+    // An opening stock below zero has no document to explain it: the books would not balance.
+    if (adding && *stock < 0)
+        return OpResult::fail(kStock + kMsgGoodsNegativeSuffix, kStock);
     const auto oldStock = parseQuantity(edit.original.value(kStock));
     if (adding || !oldStock || std::fabs(*oldStock - *stock) > 1e-9) {
         columns << kStock;

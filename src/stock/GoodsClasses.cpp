@@ -1,4 +1,6 @@
 #include "GoodsClasses.h"
+#include "framework/Schema.h"
+#include "framework/TextHelpers.h"
 #include "Goods.h"
 #include "app/Operators.h"
 #include "app/TDM.h"
@@ -45,6 +47,8 @@ OpResult SaveGoodsClass(TDM &dm, qint64 id, const QString &attribute, const QStr
         return OpResult::fail(kMsgClassNameEmpty, QStringLiteral("类型名称"));
     if (attr != kAttrGoods && attr != kAttrService)
         return OpResult::fail(kMsgClassAttrUnknown, QStringLiteral("类型属性"));
+    if (const OpResult r = schema::checkText(value, QStringLiteral("商品类型"), QStringLiteral("类型名称")); !r)
+        return r;
     const bool adding = id == 0;
     Database &db = dm.db();
     try {
@@ -145,8 +149,9 @@ OpResult SaveCategoryDiscount(TDM &dm, qint64 id, const QVariant &rate, double *
     double r = 100;
     const QString t = rate.isNull() ? QString() : rate.toString().trimmed();
     if (!t.isEmpty()) {
-        bool ok = false;
-        r = t.toDouble(&ok);
+        // Plain decimals only, as every rate field takes them ("1e1" or "１０" are not rates).
+        bool ok = IsNumberText(t);
+        r = ok ? t.toDouble(&ok) : 0;
         if (!ok || !std::isfinite(r))
             return OpResult::fail(kMsgRateNotNumber, QStringLiteral("打折率"));
     }

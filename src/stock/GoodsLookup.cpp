@@ -1,4 +1,5 @@
 #include "GoodsLookup.h"
+#include "framework/TextHelpers.h"
 #include "app/Parameters.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -69,7 +70,8 @@ QString GoodsQuery::sql() const
 
 GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QString &text, int candidateCap)
 {
-    const QString t = text.trimmed();
+    // A scanner may send control characters (a GS1 group separator); no stored code holds one.
+    const QString t = WithoutForbiddenChars(text).trimmed();
     const TextIndex &ix = goodsTextIndex();
     // Terms in order; 拼音简码, when on, is last either way.
     QStringList order;

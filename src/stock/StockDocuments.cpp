@@ -1,4 +1,5 @@
 #include "StockDocuments.h"
+#include "framework/Schema.h"
 #include "Goods.h"
 #include "app/Operators.h"
 #include "app/TDM.h"
@@ -206,6 +207,10 @@ OpResult PostInOutLine(TDM &dm, const InOutLine &line, InOutPosted *posted)
         return OpResult::fail(kMsgSupplierEmpty, kFieldSupplier);
     if (line.goodsNumber.trimmed().isEmpty())
         return OpResult::fail(kMsgGoodsTextEmpty, kFieldGoods);
+    if (const OpResult r = schema::checkText(line.supplier.trimmed(), S("供应商"), kFieldSupplier); !r)
+        return r;
+    if (const OpResult r = schema::checkText(line.docNo.trimmed(), S("单号")); !r)
+        return r;
     const QString qText = line.quantity.trimmed();
     if (qText.isEmpty() || qText == S("0"))
         return OpResult::fail(msgInOutQuantityEmpty(line.kind), kFieldQuantity);

@@ -166,4 +166,29 @@ TEST(ReplaceTextTest, FirstAllAndRunawayGuard)
     }
 }
 
+// What no stored text may hold, and what a look-up drops.
+TEST(TextChecksTest, ForbiddenCharacters)
+{
+    const QChar nul(u'\0'), high(0xD800), low(0xDC00);
+    struct Case {
+        QString text;
+        bool forbidden;
+        QString kept;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a\tb\r\nc"), false, QStringLiteral("a\tb\r\nc")},   // tabs and line breaks stay
+        {QString::fromUtf8("会员😀\u202E\u200B"), false, QString::fromUtf8("会员😀\u202E\u200B")},
+        {QStringLiteral("a") + nul + QStringLiteral("b"), true, QStringLiteral("ab")},
+        {QStringLiteral("\x01x\x1b\x1f\x7f"), true, QStringLiteral("x")},
+        {QStringLiteral("a") + high + QStringLiteral("b") + low, true, QStringLiteral("ab")},
+        {QString(high) + low, false, QString(high) + low},                     // a pair is one character
+        {QString(low) + high, true, QString()},
+        {QString(), false, QString()},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(HasForbiddenChars(c.text), c.forbidden) << c.text.toStdString();
+        EXPECT_EQ(WithoutForbiddenChars(c.text), c.kept) << c.text.toStdString();
+    }
+}
+
 }  // namespace
