@@ -5,6 +5,7 @@
 #include "accounts/CountTopUp.h"
 #include "accounts/PointsGift.h"
 #include "accounts/TopUp.h"
+#include "sales/PostReturn.h"
 #include "sales/PostSale.h"
 #include "sales/SaleTicket.h"
 #include "stock/StockDocuments.h"
@@ -303,6 +304,12 @@ TEST_P(HostileDb, GoodsTextsAndNumbersAreStoredExactlyOrRefused)
                 continue;
             const QStringList found = goodsNumbers(db(), FindGoodsSql(dm(), typed), 200);
             EXPECT_TRUE(found.contains(row.value(S("编号")).toString())) << typed.left(40).toStdString();
+            // The pick list shows the same rows.
+            const auto page = GoodsPickQuery(db(), FindGoodsSql(dm(), typed)).firstPage(200);
+            QStringList picked;
+            for (const QVariantList &r : page.rows)
+                picked << db().scalar(S("SELECT 编号 FROM 商品档案 WHERE ID=?"), {r.last()}).toString();
+            EXPECT_EQ(QSet<QString>(picked.begin(), picked.end()), QSet<QString>(found.begin(), found.end()));
             for (const QString &no : found) {
                 const QString name = db().scalar(S("SELECT 名称 FROM 商品档案 WHERE 编号=?"), {no}).toString();
                 const QString pinyin = db().scalar(S("SELECT 拼音简码 FROM 商品档案 WHERE 编号=?"), {no}).toString();
@@ -494,7 +501,18 @@ TEST(HostileNumbers, EntryChecksTakeOnlyPlainNumbersInRange)
             EXPECT_TRUE(plain || n.trimmed().isEmpty());
             EXPECT_EQ(st.cash, Money::parse(n).value_or(Money()));
         }
+        ReturnSettlement rs;
+        const Money due = Money::parse(n).value_or(Money::fromCents(100));
+        if (CheckReturnSettlement(due, false, n, QString(), QString(), &rs)) {
+            EXPECT_TRUE(plain || n.trimmed().isEmpty());
+            EXPECT_EQ(rs.cash, Money::parse(n).value_or(Money()));
+        }
     }
+    // A remark with a control character is refused by both settlements.
+    Settlement st;
+    ReturnSettlement rs;
+    EXPECT_TRUE(ownRefusal(CheckSettlement(Parameters(), Money(), Money(), true, S("0"), QString(), S("a\x1b" "b"), &st)));
+    EXPECT_TRUE(ownRefusal(CheckReturnSettlement(Money(), true, S("0"), QString(), S("a\x1b" "b"), &rs)));
     // Values that look alike pass alike.
     EXPECT_EQ(Money::parse(S(" 12 ")), Money::fromCents(1200));
     EXPECT_EQ(Money::parse(S("-0")), Money());
@@ -713,6 +731,27 @@ TEST_P(HostileDb, QueryConditionsRunAndMatchLiterally)
             ADD_FAILURE() << "failed: " << e.what();
         }
     }
+}
+
+// A NUL that reaches a statement is refused alike on both databases, before anything is
+// sent (PostgreSQL's client would cut the statement short at it).
+TEST_P(HostileDb, NulInABoundValueIsRefusedBeforeTheStatement)
+{
+    const QString nul = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b");
+    const int before = value(S("SELECT count(*) FROM 会员档案")).toInt();
+    for (int i = 0; i < 2; ++i) {
+        try {
+            if (i == 0)
+                db().run(S("UPDATE 会员档案 SET 姓名=? WHERE 编号='A'"), {nul});
+            else
+                db().runPrepared(S("UPDATE 会员档案 SET 姓名=? WHERE 编号='A'"), {nul});
+            ADD_FAILURE() << "accepted";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(ownRefusal(OpResult::fail(e.message())));
+        }
+    }
+    EXPECT_EQ(value(S("SELECT 姓名 FROM 会员档案 WHERE 编号='A'")).toString(), S("会员A"));
+    EXPECT_EQ(value(S("SELECT count(*) FROM 会员档案")).toInt(), before);
 }
 
 VT_INSTANTIATE_DB_TEST(HostileDb);
