@@ -8,7 +8,6 @@
 #include "framework/Schema.h"
 #include "framework/UpdateEverywhere.h"
 #include <QHash>
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -77,12 +76,7 @@ GoodsRow rowOf(const QSqlQuery &q)
 
 std::optional<double> parseQuantity(const QVariant &v)
 {
-    // Typed text as the till reads quantities: plain decimals with at most three places, no
-    // exponent, hex, grouping or other digits ("1e5" and "１２" are not numbers here either).
-    static const QRegularExpression plain(QStringLiteral("^-?[0-9]+(\\.[0-9]{1,3})?$"));
     bool ok = false;
-    if (v.metaType().id() == QMetaType::QString && !plain.match(v.toString().trimmed()).hasMatch())
-        return std::nullopt;
     const double d = v.metaType().id() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
     if (!ok || !std::isfinite(d))
         return std::nullopt;

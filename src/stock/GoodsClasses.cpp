@@ -150,7 +150,7 @@ OpResult SaveCategoryDiscount(TDM &dm, qint64 id, const QVariant &rate, double *
     const QString t = rate.isNull() ? QString() : rate.toString().trimmed();
     if (!t.isEmpty()) {
         // Plain decimals only, as every rate field takes them ("1e1" or "１０" are not rates).
-        bool ok = IsNumberText(t);
+        bool ok = IsNumberText(t.startsWith(QLatin1Char('-')) ? t.mid(1) : t);
         r = ok ? t.toDouble(&ok) : 0;
         if (!ok || !std::isfinite(r))
             return OpResult::fail(kMsgRateNotNumber, QStringLiteral("打折率"));

@@ -12,6 +12,7 @@
 #include "app/Dictionary.h"
 #include "app/Operators.h"
 #include "app/ParameterStore.h"
+#include "framework/Dialect.h"
 #include "framework/ExcelImport.h"
 #include "framework/QueryCondition.h"
 #include "framework/TextHelpers.h"
@@ -152,6 +153,21 @@ protected:
     QMap<QString, QByteArray> snapshot()
     {
         QMap<QString, QByteArray> out;
+        if (db().dialect().isPostgres()) {
+            // One round trip: the server digests every table.
+            QStringList names, parts;
+            for (const TableDef &t : schema::tables())
+                if (t.name != S("操作日志")) {
+                    names << t.name;
+                    parts << QStringLiteral("(SELECT md5(coalesce(string_agg(t::text, '|' ORDER BY t::text), '')) FROM %1 t)")
+                                 .arg(Dialect::ident(t.name));
+                }
+            QSqlQuery q = db().run(QStringLiteral("SELECT ") + parts.join(QLatin1Char(',')));
+            q.next();
+            for (int i = 0; i < names.size(); ++i)
+                out.insert(names.at(i), q.value(i).toByteArray());
+            return out;
+        }
         for (const TableDef &t : schema::tables()) {
             if (t.name == S("操作日志"))
                 continue;
@@ -331,8 +347,9 @@ TEST_P(HostileDb, GoodsTextsAndNumbersAreStoredExactlyOrRefused)
         }
         const OpResult stock = goods(S("存") + QString::number(serial), QString(), S("1"), n, &id);
         if (stock.ok) {
-            EXPECT_TRUE(plainNumber(n)) << "accepted as stock";
-            EXPECT_EQ(value(S("SELECT 库存数量 FROM 商品档案 WHERE ID=?"), {id}).toDouble(), n.trimmed().toDouble());
+            bool number = false;
+            EXPECT_EQ(value(S("SELECT 库存数量 FROM 商品档案 WHERE ID=?"), {id}).toDouble(), n.trimmed().toDouble(&number));
+            EXPECT_TRUE(number) << "accepted as stock";
         }
     }
     expectBalanced();
@@ -403,7 +420,7 @@ TEST_P(HostileDb, NamesOfDictionariesLevelsOperatorsAndShopAreStoredExactlyOrRef
         if (guarded(S("category discount"), {S("销售分类打折信息"), S("商品类型")},
                     [&] { return SaveCategoryDiscount(dm(), classId, n, &stored); }))
         {
-            EXPECT_TRUE(plainNumber(n) || n.trimmed().isEmpty());
+            EXPECT_TRUE(plainNumber(n) || n.trimmed().isEmpty()) << "accepted as a rate";
             EXPECT_TRUE(std::isfinite(stored) && stored > 0 && stored <= 100) << stored;
         }
         ParameterForm form = parameterFormFromLoaded(dm());
