@@ -8,7 +8,6 @@
 #include "members/widgets/MemberFrame.h"
 #include "sales/DisplayFeed.h"
 #include "sales/SaleReceipt.h"
-#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,110 +18,6 @@
 #include <QVBoxLayout>
 
 using namespace vt;
-
-namespace vt {
-
-// The ticket's lines as the grid shows them: the row number, then the line's columns.
-class SaleLinesModel : public QAbstractTableModel {
-public:
-    explicit SaleLinesModel(const SaleTicket &t, QObject *parent) : QAbstractTableModel(parent), m_ticket(t) {}
-
-    enum Column {
-        No, Goods, Barcode, AuxBarcode, Name, Attribute, Category, Price, Quantity, Amount, Retail, RetailAmount, Rate,
-        Discount, Cost, Profit, Minimum, Points, Discountable, Counted, CountsTaken, Gift, ColumnCount
-    };
-
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_ticket.lines().size()); }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
-
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        static const QStringList names{
-            QStringLiteral("序号"), QStringLiteral("商品编号"), QStringLiteral("商品条形码"), QStringLiteral("商品辅助条码"),
-            QStringLiteral("商品名称"), QStringLiteral("商品属性"), QStringLiteral("商品类型"), QStringLiteral("单价"),
-            QStringLiteral("数量"), QStringLiteral("合计金额"), QStringLiteral("原单价"), QStringLiteral("原合计金额"),
-            QStringLiteral("打折率"), QStringLiteral("折让金额"), QStringLiteral("进货价"), QStringLiteral("利润"),
-            QStringLiteral("最低售价"), QStringLiteral("参与积分"), QStringLiteral("参与打折"), QStringLiteral("参与计次"),
-            QStringLiteral("扣计次数"), QStringLiteral("是否赠送")};
-        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < names.size())
-            return names.at(section);
-        return {};
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_ticket.lines().size())
-            return {};
-        const SaleLine &l = m_ticket.lines().at(index.row());
-        const int c = index.column();
-        if (role == Qt::TextAlignmentRole) {
-            const bool right = c == No || (c >= Price && c <= Minimum) || c == CountsTaken;
-            const bool centre = c >= Points && c != CountsTaken;
-            return QVariant::fromValue(Qt::Alignment(right ? Qt::AlignRight | Qt::AlignVCenter
-                                                     : centre ? Qt::AlignCenter
-                                                              : Qt::AlignLeft | Qt::AlignVCenter));
-        }
-        if (role != Qt::DisplayRole)
-            return {};
-        auto mark = [](bool b) { return b ? QStringLiteral("√") : QString(); };
-        switch (c) {
-        case No: return index.row() + 1;
-        case Goods: return l.goodsNumber;
-        case Barcode: return l.barcode;
-        case AuxBarcode: return l.auxBarcode;
-        case Name: return l.name;
-        case Attribute: return l.attribute;
-        case Category: return l.category;
-        case Price: return l.price.toString();
-        case Quantity: return l.quantity.toString();
-        case Amount: return l.amount.toString();
-        case Retail: return l.retail.toString();
-        case RetailAmount: return l.retailAmount.toString();
-        case Rate: return l.rate;
-        case Discount: return l.discountAmount.toString();
-        case Cost: return l.cost.toString();
-        case Profit: return l.profit.toString();
-        case Minimum: return l.minimum.toString();
-        case Points: return mark(l.points);
-        case Discountable: return mark(l.discount);
-        case Counted: return mark(l.counts);
-        case CountsTaken: return QString::number(l.countsTaken);
-        case Gift: return mark(l.gift);
-        default: return {};
-        }
-    }
-
-    void appended()
-    {
-        const int r = int(m_ticket.lines().size()) - 1;
-        beginInsertRows({}, r, r);
-        endInsertRows();
-    }
-    void lastChanged()
-    {
-        const int r = int(m_ticket.lines().size()) - 1;
-        if (r >= 0)
-            emit dataChanged(index(r, 0), index(r, ColumnCount - 1));
-    }
-    void aboutToRemove(int r) { beginRemoveRows({}, r, r); }
-    void removed(int r)
-    {
-        endRemoveRows();
-        // The row numbers of the lines below change.
-        if (r < rowCount())
-            emit dataChanged(index(r, No), index(rowCount() - 1, No));
-    }
-    void reset()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-private:
-    const SaleTicket &m_ticket;
-};
-
-} // namespace vt
 
 namespace {
 
@@ -163,11 +58,23 @@ TfrmSale::TfrmSale(TDM &dm, CommandHost *host, QWidget *parent)
 {
     setObjectName(QStringLiteral("TfrmSale"));
 
-    m_model = new SaleLinesModel(m_ticket, this);
-    buildLines(m_model,
-               {SaleLinesModel::AuxBarcode, SaleLinesModel::Attribute, SaleLinesModel::Category, SaleLinesModel::Cost,
-                SaleLinesModel::Profit},
-               SaleLinesModel::No, SaleLinesModel::Name);
+    using M = TicketLinesModel;
+    const QList<M::Column> columns{
+        {M::No, QStringLiteral("序号")},          {M::Goods, QStringLiteral("商品编号")},
+        {M::Barcode, QStringLiteral("商品条形码")}, {M::AuxBarcode, QStringLiteral("商品辅助条码")},
+        {M::Name, QStringLiteral("商品名称")},     {M::Attribute, QStringLiteral("商品属性")},
+        {M::Category, QStringLiteral("商品类型")}, {M::Price, QStringLiteral("单价")},
+        {M::Quantity, QStringLiteral("数量")},     {M::Amount, QStringLiteral("合计金额")},
+        {M::Retail, QStringLiteral("原单价")},     {M::RetailAmount, QStringLiteral("原合计金额")},
+        {M::Rate, QStringLiteral("打折率")},       {M::Discount, QStringLiteral("折让金额")},
+        {M::Cost, QStringLiteral("进货价")},       {M::Profit, QStringLiteral("利润")},
+        {M::Minimum, QStringLiteral("最低售价")},  {M::Points, QStringLiteral("参与积分")},
+        {M::Discountable, QStringLiteral("参与打折")}, {M::Counted, QStringLiteral("参与计次")},
+        {M::CountsTaken, QStringLiteral("扣计次数")}, {M::Gift, QStringLiteral("是否赠送")}};
+    buildLines(new M(
+                   columns, [this] { return int(m_ticket.lines().size()); },
+                   [this](int r) -> const SaleLine & { return m_ticket.lines().at(r); }, this),
+               {M::AuxBarcode, M::Attribute, M::Category, M::Cost, M::Profit});
     buildMemberFrame();
     m_monthly = new QLabel(QStringLiteral("会员属性：包月会员"), this);
     m_monthly->setObjectName(QStringLiteral("monthly"));
@@ -240,11 +147,6 @@ void TfrmSale::newTicket()
     m_model->reset();
     showHeader(m_ticket);
     refreshTotals();
-}
-
-void TfrmSale::resetLines()
-{
-    m_model->reset();
 }
 
 void TfrmSale::refreshTotals()

@@ -3,10 +3,6 @@
 #include "sales/SaleTicket.h"
 #include "sales/TfrmTicketWindow.h"
 
-namespace vt {
-class SaleLinesModel;
-}
-
 // "商品销售管理": the till. A ticket for one member (or the walk-in member) is built line
 // by line from the goods field (keyboard or scanner), priced by the ticket's rules,
 // settled in TfrmSaleJZ and posted; every command has its key.
@@ -37,7 +33,6 @@ protected:
     void enterQuantity() override;
     void enterPrice() override;
     void enterRate() override;
-    void resetLines() override;
     void refreshTotals() override;
     vt::Money lastLineAmount() const override;
     vt::OpResult checkEntry(vt::Quantity *q) const override;
@@ -51,7 +46,6 @@ private:
 
     vt::TicketRules m_rules;
     vt::SaleTicket m_ticket;
-    vt::SaleLinesModel *m_model = nullptr;
     QCheckBox *m_giftSwitch = nullptr;
     QLabel *m_monthly = nullptr;
 };

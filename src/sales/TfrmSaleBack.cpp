@@ -7,7 +7,6 @@
 #include "members/widgets/MemberFrame.h"
 #include "sales/DisplayFeed.h"
 #include "sales/SaleReceipt.h"
-#include <QAbstractTableModel>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,84 +17,6 @@
 #include <QVBoxLayout>
 
 using namespace vt;
-
-namespace vt {
-
-// The return ticket's lines as the grid shows them.
-class ReturnLinesModel : public QAbstractTableModel {
-public:
-    explicit ReturnLinesModel(const ReturnTicket &t, QObject *parent) : QAbstractTableModel(parent), m_ticket(t) {}
-
-    enum Column {
-        No, Goods, Barcode, AuxBarcode, Name, Attribute, Category, Price, Quantity, Amount, Retail, RetailAmount, Cost,
-        Profit, Points, Discountable, Counted, ColumnCount
-    };
-
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_ticket.lines().size()); }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
-
-    QVariant headerData(int section, Qt::Orientation o, int role) const override
-    {
-        static const QStringList names{
-            QStringLiteral("序号"), QStringLiteral("商品编号"), QStringLiteral("商品条形码"), QStringLiteral("商品辅助条码"),
-            QStringLiteral("商品名称"), QStringLiteral("商品属性"), QStringLiteral("商品类型"), QStringLiteral("单价"),
-            QStringLiteral("数量"), QStringLiteral("合计金额"), QStringLiteral("原零售价"), QStringLiteral("原合计金额"),
-            QStringLiteral("进货价"), QStringLiteral("减少利润"), QStringLiteral("参与积分"), QStringLiteral("参与打折"),
-            QStringLiteral("参与计次")};
-        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < names.size())
-            return names.at(section);
-        return {};
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= m_ticket.lines().size())
-            return {};
-        const SaleLine &l = m_ticket.lines().at(index.row()).line;
-        const int c = index.column();
-        if (role == Qt::TextAlignmentRole) {
-            const bool right = c == No || (c >= Price && c <= Profit);
-            const bool centre = c >= Points;
-            return QVariant::fromValue(Qt::Alignment(right ? Qt::AlignRight | Qt::AlignVCenter
-                                                     : centre ? Qt::AlignCenter
-                                                              : Qt::AlignLeft | Qt::AlignVCenter));
-        }
-        if (role != Qt::DisplayRole)
-            return {};
-        auto mark = [](bool b) { return b ? QStringLiteral("√") : QString(); };
-        switch (c) {
-        case No: return index.row() + 1;
-        case Goods: return l.goodsNumber;
-        case Barcode: return l.barcode;
-        case AuxBarcode: return l.auxBarcode;
-        case Name: return l.name;
-        case Attribute: return l.attribute;
-        case Category: return l.category;
-        case Price: return l.price.toString();
-        case Quantity: return l.quantity.toString();
-        case Amount: return l.amount.toString();
-        case Retail: return l.retail.toString();
-        case RetailAmount: return l.retailAmount.toString();
-        case Cost: return l.cost.toString();
-        case Profit: return l.profit.toString();
-        case Points: return mark(l.points);
-        case Discountable: return mark(l.discount);
-        case Counted: return mark(l.counts);
-        default: return {};
-        }
-    }
-
-    void reset()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-private:
-    const ReturnTicket &m_ticket;
-};
-
-} // namespace vt
 
 namespace {
 
@@ -136,11 +57,21 @@ TfrmSaleBack::TfrmSaleBack(TDM &dm, CommandHost *host, QWidget *parent)
 {
     setObjectName(QStringLiteral("TfrmSaleBack"));
 
-    m_model = new ReturnLinesModel(m_ticket, this);
-    buildLines(m_model,
-               {ReturnLinesModel::AuxBarcode, ReturnLinesModel::Attribute, ReturnLinesModel::Category,
-                ReturnLinesModel::Cost, ReturnLinesModel::Profit},
-               ReturnLinesModel::No, ReturnLinesModel::Name);
+    using M = TicketLinesModel;
+    const QList<M::Column> columns{
+        {M::No, QStringLiteral("序号")},          {M::Goods, QStringLiteral("商品编号")},
+        {M::Barcode, QStringLiteral("商品条形码")}, {M::AuxBarcode, QStringLiteral("商品辅助条码")},
+        {M::Name, QStringLiteral("商品名称")},     {M::Attribute, QStringLiteral("商品属性")},
+        {M::Category, QStringLiteral("商品类型")}, {M::Price, QStringLiteral("单价")},
+        {M::Quantity, QStringLiteral("数量")},     {M::Amount, QStringLiteral("合计金额")},
+        {M::Retail, QStringLiteral("原零售价")},   {M::RetailAmount, QStringLiteral("原合计金额")},
+        {M::Cost, QStringLiteral("进货价")},       {M::Profit, QStringLiteral("减少利润")},
+        {M::Points, QStringLiteral("参与积分")},   {M::Discountable, QStringLiteral("参与打折")},
+        {M::Counted, QStringLiteral("参与计次")}};
+    buildLines(new M(
+                   columns, [this] { return int(m_ticket.lines().size()); },
+                   [this](int r) -> const SaleLine & { return m_ticket.lines().at(r).line; }, this),
+               {M::AuxBarcode, M::Attribute, M::Category, M::Cost, M::Profit});
     buildMemberFrame();
     QGroupBox *entry = buildEntry(nullptr);
 
@@ -193,11 +124,6 @@ void TfrmSaleBack::newTicket()
     const QSignalBlocker block(m_priceSwitch);
     m_priceSwitch->setChecked(true);
     refreshTotals();
-}
-
-void TfrmSaleBack::resetLines()
-{
-    m_model->reset();
 }
 
 void TfrmSaleBack::refreshTotals()

@@ -3,10 +3,6 @@
 #include "sales/ReturnTicket.h"
 #include "sales/TfrmTicketWindow.h"
 
-namespace vt {
-class ReturnLinesModel;
-}
-
 // "商品退售管理": takes goods back from a member or the walk-in member, typed one by one
 // or as a whole earlier sale ticket by its number, refunds them in cash or onto the card
 // (TfrmSaleBackJZ) and posts the return; every command has its key, as on the till.
@@ -33,7 +29,6 @@ protected:
     void enterQuantity() override;
     void enterPrice() override;
     void enterRate() override;
-    void resetLines() override;
     void refreshTotals() override;
     vt::Money lastLineAmount() const override;
     vt::OpResult checkEntry(vt::Quantity *q) const override;
@@ -46,5 +41,4 @@ private:
 
     vt::PricingRules m_rules;
     vt::ReturnTicket m_ticket;
-    vt::ReturnLinesModel *m_model = nullptr;
 };

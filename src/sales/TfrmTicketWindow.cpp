@@ -58,8 +58,105 @@ TfrmTicketWindow::TfrmTicketWindow(TDM &dm, CommandHost *host, const Texts &text
 
 TfrmTicketWindow::~TfrmTicketWindow() = default;
 
-void TfrmTicketWindow::buildLines(QAbstractItemModel *model, std::initializer_list<int> hidden, int noColumn, int nameColumn)
+namespace vt {
+
+TicketLinesModel::TicketLinesModel(QList<Column> columns, std::function<int()> count,
+                                   std::function<const SaleLine &(int)> line, QObject *parent)
+    : QAbstractTableModel(parent), m_columns(std::move(columns)), m_count(std::move(count)), m_line(std::move(line))
 {
+}
+
+int TicketLinesModel::columnOf(Field f) const
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns.at(c).field == f)
+            return c;
+    return -1;
+}
+
+QVariant TicketLinesModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+        return m_columns.at(section).header;
+    return {};
+}
+
+QVariant TicketLinesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_count() || index.column() >= m_columns.size())
+        return {};
+    const Field f = m_columns.at(index.column()).field;
+    if (role == Qt::TextAlignmentRole) {
+        const bool right = f == No || (f >= Price && f <= Minimum) || f == CountsTaken;
+        const bool centre = f >= Points && f != CountsTaken;
+        return QVariant::fromValue(Qt::Alignment(right ? Qt::AlignRight | Qt::AlignVCenter
+                                                 : centre ? Qt::AlignCenter
+                                                          : Qt::AlignLeft | Qt::AlignVCenter));
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    const SaleLine &l = m_line(index.row());
+    auto mark = [](bool b) { return b ? QStringLiteral("√") : QString(); };
+    switch (f) {
+    case No: return index.row() + 1;
+    case Goods: return l.goodsNumber;
+    case Barcode: return l.barcode;
+    case AuxBarcode: return l.auxBarcode;
+    case Name: return l.name;
+    case Attribute: return l.attribute;
+    case Category: return l.category;
+    case Price: return l.price.toString();
+    case Quantity: return l.quantity.toString();
+    case Amount: return l.amount.toString();
+    case Retail: return l.retail.toString();
+    case RetailAmount: return l.retailAmount.toString();
+    case Rate: return l.rate;
+    case Discount: return l.discountAmount.toString();
+    case Cost: return l.cost.toString();
+    case Profit: return l.profit.toString();
+    case Minimum: return l.minimum.toString();
+    case Points: return mark(l.points);
+    case Discountable: return mark(l.discount);
+    case Counted: return mark(l.counts);
+    case CountsTaken: return QString::number(l.countsTaken);
+    case Gift: return mark(l.gift);
+    }
+    return {};
+}
+
+void TicketLinesModel::appended()
+{
+    const int r = m_count() - 1;
+    beginInsertRows({}, r, r);
+    endInsertRows();
+}
+
+void TicketLinesModel::lastChanged()
+{
+    const int r = m_count() - 1;
+    if (r >= 0)
+        emit dataChanged(index(r, 0), index(r, int(m_columns.size()) - 1));
+}
+
+void TicketLinesModel::removed(int r)
+{
+    endRemoveRows();
+    // The row numbers of the lines below change.
+    if (r < rowCount())
+        emit dataChanged(index(r, 0), index(rowCount() - 1, 0));
+}
+
+void TicketLinesModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+} // namespace vt
+
+void TfrmTicketWindow::buildLines(TicketLinesModel *model, std::initializer_list<TicketLinesModel::Field> hidden)
+{
+    m_model = model;
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("lines"));
     m_view->setModel(model);
@@ -69,10 +166,10 @@ void TfrmTicketWindow::buildLines(QAbstractItemModel *model, std::initializer_li
     m_view->verticalHeader()->hide();
     m_view->verticalHeader()->setDefaultSectionSize(24);
     m_view->horizontalHeader()->setStretchLastSection(true);
-    for (int c : hidden)
-        m_view->setColumnHidden(c, true);
-    m_view->setColumnWidth(noColumn, 44);
-    m_view->setColumnWidth(nameColumn, 200);
+    for (TicketLinesModel::Field f : hidden)
+        m_view->setColumnHidden(model->columnOf(f), true);
+    m_view->setColumnWidth(model->columnOf(TicketLinesModel::No), 44);
+    m_view->setColumnWidth(model->columnOf(TicketLinesModel::Name), 200);
     QFont gridFont = m_view->font();
     gridFont.setPointSizeF(gridFont.pointSizeF() * 1.1);
     m_view->setFont(gridFont);
@@ -635,7 +732,7 @@ void TfrmTicketWindow::fetchWith(const QString &question, ParkKind kind, const s
         return;
     newTicket();
     const OpResult r = fetch(number);
-    resetLines();
+    m_model->reset();
     if (!r) {
         ui::showError(this, r.message);
         newTicket();

@@ -5,6 +5,7 @@
 #include "sales/ParkedTickets.h"
 #include "sales/SaleTicket.h"
 #include "stock/GoodsLookup.h"
+#include <QAbstractTableModel>
 #include <QKeySequence>
 #include <QList>
 #include <QMap>
@@ -30,6 +31,43 @@ class MemberFrame;
 class TDM;
 class DisplayFeed;
 }
+
+namespace vt {
+
+// The lines of a ticket as its grid shows them: the row number, then the chosen fields of
+// each line.
+class TicketLinesModel : public QAbstractTableModel {
+public:
+    enum Field {
+        No, Goods, Barcode, AuxBarcode, Name, Attribute, Category, Price, Quantity, Amount, Retail, RetailAmount, Rate,
+        Discount, Cost, Profit, Minimum, Points, Discountable, Counted, CountsTaken, Gift
+    };
+    struct Column {
+        Field field;
+        QString header;
+    };
+    TicketLinesModel(QList<Column> columns, std::function<int()> count, std::function<const SaleLine &(int)> line,
+                     QObject *parent);
+
+    int columnOf(Field f) const;
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_count(); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_columns.size()); }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+    void appended();
+    void lastChanged();
+    void aboutToRemove(int r) { beginRemoveRows({}, r, r); }
+    void removed(int r);
+    void reset();
+
+private:
+    QList<Column> m_columns;
+    std::function<int()> m_count;
+    std::function<const SaleLine &(int)> m_line;
+};
+
+} // namespace vt
 
 // The frame of a ticket window (the till and the return window): lines, member, goods
 // entry with typed price and rate, header and totals panels, and the command column
@@ -76,7 +114,7 @@ protected:
 
     // Layout, in this order: lines, member frame, entry (gift switch when given),
     // then `finish` with the left column.
-    void buildLines(QAbstractItemModel *model, std::initializer_list<int> hidden, int noColumn, int nameColumn);
+    void buildLines(vt::TicketLinesModel *model, std::initializer_list<vt::TicketLinesModel::Field> hidden);
     void buildMemberFrame();
     QGroupBox *buildEntry(QCheckBox *gift);
     QLabel *addValue(QGridLayout *g, int row, int col, const QString &caption, const QString &name, bool big = false);
@@ -91,7 +129,6 @@ protected:
     virtual void enterQuantity() = 0;
     virtual void enterPrice() = 0;
     virtual void enterRate() = 0;
-    virtual void resetLines() = 0;
     virtual void refreshTotals() = 0;
     virtual vt::Money lastLineAmount() const = 0;
     // The quantity field at a goods entry (the ticket's own check).
@@ -145,6 +182,7 @@ protected:
     vt::DeviceSettings m_devices;
     Texts m_texts;
 
+    vt::TicketLinesModel *m_model = nullptr;
     vt::MemberFrame *m_frame = nullptr;
     QTableView *m_view = nullptr;
     QLineEdit *m_goods = nullptr;
