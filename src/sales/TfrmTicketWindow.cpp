@@ -663,15 +663,11 @@ void TfrmTicketWindow::linesChanged(bool added)
 
 QString TfrmTicketWindow::findGoods(const GoodsQuery &query, const QString &notFound)
 {
-    const QStringList numbers = goodsNumbers(m_dm.db(), query, 2);
-    if (numbers.isEmpty()) {
+    bool found = false;
+    const QString number = TfrmInfoSel::oneOf(m_dm, query, m_goods, &found);
+    if (!found)
         showRefusal(OpResult::fail(notFound, kSaleFieldGoods));
-        return {};
-    }
-    if (numbers.size() == 1)
-        return numbers.first();
-    const QString number = TfrmInfoSel::firstNumber(TfrmInfoSel::pick(m_dm, query, m_goods));
-    if (number.isEmpty())
+    else if (number.isEmpty())
         focusField(m_goods);
     return number;
 }

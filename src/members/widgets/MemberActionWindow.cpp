@@ -19,7 +19,7 @@
 using namespace vt;
 
 MemberActionWindow::MemberActionWindow(TDM &dm, const QString &objectName, const QString &title, QWidget *parent)
-    : QWidget(parent), m_dm(dm)
+    : QWidget(parent), m_dm(dm), m_notFound(kMsgMemberNotFound)
 {
     setObjectName(objectName);
     setWindowTitle(title);
@@ -51,9 +51,11 @@ QGroupBox *MemberActionWindow::buildBox(const QString &title)
 }
 
 QLineEdit *MemberActionWindow::addField(const QString &caption, const QString &name, int row, int col, bool readOnly,
-                                        int span)
+                                        int span, QLabel **labelOut)
 {
     auto *label = new QLabel(caption, m_box);
+    if (labelOut)
+        *labelOut = label;
     auto *edit = new QLineEdit(m_box);
     edit->setObjectName(name);
     edit->setReadOnly(readOnly);
@@ -75,7 +77,7 @@ void MemberActionWindow::addDateAndOperator(const QString &dateCaption, int date
 }
 
 void MemberActionWindow::finish(const QString &actionCaption, const QString &actionName, bool postedLine,
-                                const QSize &size, const QList<QLineEdit *> &enterChain)
+                                const QSize &size, const QList<QLineEdit *> &enterChain, bool lastOwnsEnter)
 {
     m_action = new QPushButton(actionCaption, this);
     m_action->setObjectName(actionName);
@@ -114,13 +116,13 @@ void MemberActionWindow::finish(const QString &actionCaption, const QString &act
             m_posted->clear();
         memberFound(row);
     });
-    connect(m_frame, &MemberFrame::memberNotFound, this, [this] { refuse(kMsgMemberNotFound); });
-    for (int i = 0; i < enterChain.size(); ++i) {
+    connect(m_frame, &MemberFrame::memberNotFound, this, [this] { refuse(m_notFound); });
+    for (int i = 0; i < enterChain.size() - (lastOwnsEnter ? 1 : 0); ++i) {
         const QList<QLineEdit *> rest = enterChain.mid(i + 1);
         connect(enterChain.at(i), &QLineEdit::returnPressed, this, [this, rest] {
             for (QLineEdit *next : rest) {
                 if (!next->isReadOnly()) {
-                    next->setFocus();
+                    focusEdit(next);
                     return;
                 }
             }

@@ -34,13 +34,15 @@ protected:
     // The box of fields (read-only ones look like the member panel).
     QGroupBox *buildBox(const QString &title);
     // A caption and its field in column pair `col` of the box (0 or 1), `span` columns wide.
-    QLineEdit *addField(const QString &caption, const QString &name, int row, int col, bool readOnly, int span = 1);
+    QLineEdit *addField(const QString &caption, const QString &name, int row, int col, bool readOnly, int span = 1,
+                        QLabel **label = nullptr);
     // 日期 (today) and 操作员 of the posting, read-only.
     void addDateAndOperator(const QString &dateCaption, int dateRow, int dateCol, int operatorRow, int operatorCol);
     // The buttons, then everything put together: Enter walks `enterChain` (skipping
-    // read-only fields) and ends on the action button.
+    // read-only fields) and ends on the action button, unless the last field's Enter is
+    // the window's own (`lastOwnsEnter`).
     void finish(const QString &actionCaption, const QString &actionName, bool postedLine, const QSize &size,
-                const QList<QLineEdit *> &enterChain);
+                const QList<QLineEdit *> &enterChain, bool lastOwnsEnter = false);
 
     // The member the frame found: the window checks it and calls take() or refuse().
     virtual void memberFound(const vt::MemberRow &row) = 0;
@@ -71,4 +73,5 @@ protected:
     QPushButton *m_action = nullptr;
     QPushButton *m_cancel = nullptr;
     QLabel *m_posted = nullptr;     // only with `postedLine`
+    QString m_notFound;             // said when the typed member is not found
 };
