@@ -1,4 +1,5 @@
 #include "PointsGift.h"
+#include "framework/TransientRetry.h"
 #include "CountTopUp.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -57,7 +58,7 @@ OpResult CheckGiftArticle(const QVariantMap &row)
     return OpResult::success();
 }
 
-PointsGiftResult GivePointsGift(TDM &dm, const PointsGiftRequest &request)
+static PointsGiftResult GivePointsGiftOnce(TDM &dm, const PointsGiftRequest &request)
 {
     PointsGiftResult result;
     auto refuse = [&result](OpResult r) {
@@ -139,6 +140,12 @@ QString PointsGiftLogText(const PointsGiftRecord &r)
                           "赠送商品辅助条码：%7;赠送商品名称：%8")
         .arg(r.number, r.card, r.name, ShortNumber(r.points), r.gift.number, r.gift.barcode, r.gift.auxBarcode,
              r.gift.name);
+}
+
+// Deadlocks and serialization failures between tills run the whole posting again.
+PointsGiftResult GivePointsGift(TDM &dm, const PointsGiftRequest &request)
+{
+    return RetryTransient(dm.db(), [&] { return GivePointsGiftOnce(dm, request); });
 }
 
 } // namespace vt
