@@ -25,6 +25,7 @@ namespace {
 const char *const kChildDir = "VT_TWO_TILLS_DIR";       // the child's own folder
 const char *const kChildDb = "VT_TWO_TILLS_DB";         // SQLite file, or "pg:<schema>"
 const char *const kChildTill = "VT_TWO_TILLS_TILL";
+const char *const kChildBusyMs = "VT_TWO_TILLS_BUSY_MS";
 const int kTills = 4;
 const int kPostingsPerTill = 60;
 
@@ -80,7 +81,7 @@ qint64 g1Quantity(const QList<SaleLine> &lines)
 
 // One random posting; what succeeded goes into the tally. Refusals (no balance, no stock)
 // and busy errors are part of the mix; a busy error must never be a success.
-void postOne(TDM &dm, QRandomGenerator &rnd, Tally &t)
+OpResult postOne(TDM &dm, QRandomGenerator &rnd, Tally &t)
 {
     static const char *members[] = {"A", "B", "C", "无卡会员"};
     const QString member = QString::fromUtf8(members[rnd.bounded(4)]);
@@ -96,24 +97,26 @@ void postOne(TDM &dm, QRandomGenerator &rnd, Tally &t)
         const QList<std::pair<QString, QString>> lines =
             rnd.bounded(2) ? QList<std::pair<QString, QString>>{{g1, QString::number(qty)}, {s1, QStringLiteral("1")}}
                            : QList<std::pair<QString, QString>>{{g1, QString::number(qty)}};
-        if (test::postLedgerSale(dm, member, lines, card, &r)) {
+        const OpResult done = test::postLedgerSale(dm, member, lines, card, &r);
+        if (done) {
             t.add(docsKey("销售单"), 1);
             t.add(balanceKey(member), -r.record.card.cents());
             t.add(countsKey(member), -qint64(r.record.counts));
             t.add(kStockKey, -g1Quantity(r.record.lines));
         }
-        break;
+        return done;
     }
     case 2: {
         PostReturnResult r;
         const QString card = walkIn ? QStringLiteral("0") : QStringLiteral("10.10");
         const QString cash = walkIn ? QStringLiteral("10.10") : QStringLiteral("0");
-        if (test::postLedgerReturn(dm, member, g1, QStringLiteral("1"), cash, card, &r)) {
+        const OpResult done = test::postLedgerReturn(dm, member, g1, QStringLiteral("1"), cash, card, &r);
+        if (done) {
             t.add(docsKey("退货单"), 1);
             t.add(balanceKey(member), r.record.card.cents());
             t.add(kStockKey, g1Quantity(r.record.lines));
         }
-        break;
+        return done;
     }
     case 3: {
         const TopUpResult r = TopUp(dm, {QStringLiteral("B"), cents, {}, {}});
@@ -121,7 +124,7 @@ void postOne(TDM &dm, QRandomGenerator &rnd, Tally &t)
             t.add(docsKey("会员充值"), 1);
             t.add(balanceKey(QStringLiteral("B")), r.record.total.cents());
         }
-        break;
+        return r.status;
     }
     case 4: {
         const CountTopUpResult r = CountTopUp(dm, {QStringLiteral("C"), QString::number(qty), {}, {}, cents, {}});
@@ -129,7 +132,7 @@ void postOne(TDM &dm, QRandomGenerator &rnd, Tally &t)
             t.add(docsKey("会员充次"), 1);
             t.add(countsKey(QStringLiteral("C")), r.record.credited);
         }
-        break;
+        return r.status;
     }
     case 5: {
         const PointsGiftResult r = GivePointsGift(dm, {member, QStringLiteral("1"), g1, {}});
@@ -137,30 +140,35 @@ void postOne(TDM &dm, QRandomGenerator &rnd, Tally &t)
             t.add(docsKey("会员积分送礼信息"), 1);
             t.add(kStockKey, -1);
         }
-        break;
+        return r.status;
     }
     case 6:
     case 7: {
         const InOut kind = rnd.bounded(3) ? InOut::Purchase : InOut::Return;
         InOutPosted p;
-        if (PostInOutLine(dm, {kind, {}, QStringLiteral("供应商"), g1, QString::number(qty), cents, {}}, &p)) {
+        const OpResult done = PostInOutLine(dm, {kind, {}, QStringLiteral("供应商"), g1, QString::number(qty), cents, {}}, &p);
+        if (done) {
             t.add(docsKey(kind == InOut::Purchase ? "商品进货信息" : "商品退货信息"), 1);
             t.add(kStockKey, kind == InOut::Purchase ? p.quantity : -p.quantity);
         }
-        break;
+        return done;
     }
-    case 8:
-        if (PostDamage(dm, {g1, QStringLiteral("1"), {}})) {
+    case 8: {
+        const OpResult done = PostDamage(dm, {g1, QStringLiteral("1"), {}});
+        if (done) {
             t.add(docsKey("商品报损"), 1);
             t.add(kStockKey, -1);
         }
-        break;
+        return done;
+    }
     default: {
         CountPosted p;
-        if (PostCount(dm, {g1, QString::number(rnd.bounded(5, 30)), {}}, &p)) {
+        const OpResult done = PostCount(dm, {g1, QString::number(rnd.bounded(5, 30)), {}}, &p);
+        if (done) {
             t.add(docsKey("商品盘点"), 1);
             t.add(kStockKey, p.counted - p.recorded);
         }
+        return done;
     }
     }
 }
@@ -186,7 +194,7 @@ Tally holdings(const Database &db)
 
 class TwoTills : public ::testing::TestWithParam<DbKind> {};
 
-void runTills(const QString &dbName, const QString &folder)
+void runTills(const QString &dbName, const QString &folder, int busyMs = 10000)
 {
     Tally opening;
     {
@@ -205,6 +213,7 @@ void runTills(const QString &dbName, const QString &folder)
         env.insert(QString::fromLatin1(kChildDir), folder + QStringLiteral("/till%1").arg(i + 1));
         env.insert(QString::fromLatin1(kChildDb), dbName);
         env.insert(QString::fromLatin1(kChildTill), QStringLiteral("00%1").arg(i + 1));
+        env.insert(QString::fromLatin1(kChildBusyMs), QString::number(busyMs));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::SeparateChannels);
         p->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=TwoTills.ChildTill")});
@@ -235,8 +244,11 @@ void runTills(const QString &dbName, const QString &folder)
         EXPECT_EQ(v, expected) << k.toStdString();
         lost += v != expected;
     }
-    std::printf("lost updates: %d, retries: %lld\n", lost, told.values.count(QStringLiteral("retries"))
-                                                          ? told.values.at(QStringLiteral("retries")) : 0LL);
+    auto total = [&](const char *key) {
+        const auto it = told.values.find(QString::fromLatin1(key));
+        return it == told.values.end() ? 0LL : it->second;
+    };
+    std::printf("lost updates: %d, retries: %lld, refused as busy: %lld\n", lost, total("retries"), total("busy"));
     const LedgerReport r = CheckLedger(dm->db());
     EXPECT_TRUE(r.balanced()) << r.text().toStdString();
 }
@@ -252,11 +264,18 @@ TEST(TwoTills, ChildTill)
     test::dialects(); // the application object
     auto dm = test::openLedgerTill(dir, settingsFor(qEnvironmentVariable(kChildDb)), qEnvironmentVariable(kChildTill));
     ASSERT_TRUE(dm);
+    // Opened as a till opens; the postings then wait as long as the parent says.
+    const int busyMs = qEnvironmentVariableIntValue(kChildBusyMs);
+    if (dm->db().kind() == DbKind::Sqlite && busyMs > 0)
+        dm->db().run(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyMs));
     QRandomGenerator rnd(quint32(QCoreApplication::applicationPid()));
     Tally t;
     const qint64 retriesBefore = TransientRetries();
-    for (int i = 0; i < kPostingsPerTill; ++i)
-        postOne(*dm, rnd, t);
+    for (int i = 0; i < kPostingsPerTill; ++i) {
+        const OpResult r = postOne(*dm, rnd, t);
+        if (!r.ok && r.message.startsWith(kMsgDatabaseBusy))
+            t.add(QStringLiteral("busy"), 1);
+    }
     t.add(QStringLiteral("retries"), TransientRetries() - retriesBefore);
     std::printf("VT_TALLY %s\n", t.text().toUtf8().constData());
     std::fflush(stdout);
@@ -276,3 +295,12 @@ TEST_P(TwoTills, PostAtOnce)
 }
 
 VT_INSTANTIATE_DB_TEST(TwoTills);
+
+// A till that waits only a moment for the lock is refused as busy now and then: such a
+// refusal must be an error the cashier sees, never a posting that claims to be done.
+TEST(TwoTills, ShortBusyTimeoutOnOneFile)
+{
+    test::dialects(); // the application object
+    QTemporaryDir dir;
+    runTills(dir.filePath(QStringLiteral("shop.db")), dir.path(), 2);
+}
