@@ -85,6 +85,10 @@ static PointsGiftResult GivePointsGiftOnce(TDM &dm, const PointsGiftRequest &req
     PointsGiftRecord &rec = result.record;
     try {
         Transaction tx(db);
+        // The goods row before the member row, the order a sale takes them in: a gift and a
+        // sale at two tills then never wait for each other in a circle.
+        if (!request.goodsNumber.trimmed().isEmpty())
+            db.runPrepared(QStringLiteral("UPDATE 商品档案 SET 库存数量=库存数量 WHERE 编号=?"), {request.goodsNumber.trimmed()});
         const MemberRow member = LockMember(db, request.memberNumber.trimmed());
         const OpResult check = CheckGiftMember(member);
         if (!check)
