@@ -1,5 +1,6 @@
 #include "TopUp.h"
 #include "framework/Schema.h"
+#include "framework/TransientRetry.h"
 #include "Points.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -44,7 +45,7 @@ QString TopUpDebtNotice(const MemberRow &member)
     return QStringLiteral("【注意】该会员卡内已欠款金额达：￥") + balance.toString() + QStringLiteral(" 元");
 }
 
-TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
+static TopUpResult TopUpOnce(TDM &dm, const TopUpRequest &request)
 {
     TopUpResult result;
     auto refuse = [&result](OpResult r) {
@@ -155,6 +156,12 @@ ReceiptBody TopUpReceiptBody(const TopUpRecord &r)
         .line(QStringLiteral("实充总额:") + r.total.toString())
         .line(QStringLiteral("现有总额:") + r.balanceAfter().toString());
     return b;
+}
+
+// Deadlocks and serialization failures between tills run the whole posting again.
+TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
+{
+    return RetryTransient(dm.db(), [&] { return TopUpOnce(dm, request); });
 }
 
 } // namespace vt

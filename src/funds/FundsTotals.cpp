@@ -170,27 +170,6 @@ QList<Aggregate> aggregates(const Dialect &d, bool depositCorrections)
     return a;
 }
 
-// SQLite only: the date column as the condition's left side. A range that covers most of a
-// table reads it faster whole than through the date index (one index step and one row
-// lookup per row), and SQLite does not weigh bound values when it plans; so a period
-// covering more than a fifth of the table's dates is compared without the index ("+col").
-// MIN and MAX in separate subqueries: each is then one index probe, together a full scan.
-QString rangeColumn(const Database &db, const Aggregate &a, const Period &p)
-{
-    if (!db.dialect().isSqlite() || a.openEnded)
-        return a.dateColumn;
-    QSqlQuery q = db.run(QStringLiteral("SELECT (SELECT MIN(%1) FROM %2),(SELECT MAX(%1) FROM %2)").arg(a.dateColumn, a.table));
-    if (!q.next())
-        return a.dateColumn;
-    const QDate lo = variantToDate(q.value(0)), hi = variantToDate(q.value(1));
-    if (!lo.isValid() || !hi.isValid())
-        return a.dateColumn;
-    const QDate from = qMax(lo, p.first), to = qMin(hi, p.last);
-    const qint64 span = lo.daysTo(hi) + 1;
-    const qint64 covered = from <= to ? from.daysTo(to) + 1 : 0;
-    return covered * 5 > span ? QStringLiteral("+") + a.dateColumn : a.dateColumn;
-}
-
 } // namespace
 
 QMap<QString, FundsTotals> computeFundsTotals(const Database &db, const FundsRequest &r)
@@ -210,7 +189,7 @@ QMap<QString, FundsTotals> computeFundsTotals(const Database &db, const FundsReq
             sql += a.dateColumn + QStringLiteral(">=?");
             binds << after;
         } else {
-            sql += QStringLiteral("%1>=? AND %1<?").arg(rangeColumn(db, a, r.period));
+            sql += QStringLiteral("%1>=? AND %1<?").arg(a.dateColumn);
             binds << from << after;
         }
         if (!a.extra.isEmpty())

@@ -71,7 +71,8 @@ struct FundsTotals {
 
 // What to total. Every query runs once over the period as a range on its indexed date
 // column (col >= first and col < last + 1 day), which takes exactly the rows whose day lies
-// in the period, time of day or not.
+// in the period, time of day or not. Those indexes also hold the shop, the operator and the
+// summed columns, so the totals read no table rows.
 struct FundsRequest {
     Period period;
     QString shop;          // shop number; empty: all shops

@@ -29,7 +29,9 @@ QList<RankRow> computeRanking(const Database &db, RankKind kind, const Period &p
     case RankKind::MemberClass: group = QStringLiteral("会员类型"); break;
     }
     const QString g = QStringLiteral("COALESCE(%1,'')").arg(group);
-    // As with the funds totals: a period covering most of the sales reads them whole.
+    // SQLite: a period covering more than a fifth of the sales reads the table whole, which is
+    // faster than one index step and one row lookup per row; SQLite does not weigh bound
+    // values when it plans, so "+col" keeps it off the date index.
     QString dateColumn = date;
     if (db.dialect().isSqlite()) {
         QSqlQuery mm = db.run(QStringLiteral("SELECT (SELECT MIN(%1) FROM %2),(SELECT MAX(%1) FROM %2)").arg(date, table));
