@@ -96,13 +96,17 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
     for (const QString &c : order) {
         if (containing.contains(c))
             continue;
-        // Most goods leave their barcodes empty, so SQLite's statistics rate "barcode=?" as
-        // matching every row and scan the whole table for the OR. As a key list of its own
-        // the term keeps its index whatever the statistics say.
-        if (db.dialect().isSqlite() && c != QStringLiteral("编号"))
-            terms << QStringLiteral("(ID IN (SELECT ID FROM 商品档案 WHERE %1=?))").arg(c);
-        else
+        // Most goods leave their barcodes empty, so SQLite's statistics may rate "barcode=?"
+        // as matching every row and scan the whole table for the OR. A closed range of one
+        // value is the same rows but is estimated without those statistics, so it keeps the
+        // index; a key list (ID IN (SELECT …)) would too, but builds a temporary table per
+        // lookup, ten times the cost of the look-up itself.
+        if (db.dialect().isSqlite() && c != QStringLiteral("编号")) {
+            terms << QStringLiteral("(%1>=? AND %1<=?)").arg(c);
+            q.m_headBinds << t;
+        } else {
             terms << c + QStringLiteral("=?");
+        }
         q.m_headBinds << t;
     }
     if (index.sql.isEmpty()) {
