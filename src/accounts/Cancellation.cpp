@@ -1,4 +1,5 @@
 #include "Cancellation.h"
+#include "framework/TransientRetry.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/Dialect.h"
@@ -57,7 +58,7 @@ OpResult CheckRecover(const MemberRow &member)
     return OpResult::success();
 }
 
-OpResult CancelMember(TDM &dm, const CancelRequest &r)
+static OpResult CancelMemberOnce(TDM &dm, const CancelRequest &r)
 {
     if (!dm.HasRight(kCancelRight))
         return OpResult::fail(kMsgNoRight);
@@ -102,7 +103,7 @@ OpResult CancelMember(TDM &dm, const CancelRequest &r)
     return OpResult::success();
 }
 
-OpResult RecoverMember(TDM &dm, const CancelRequest &r)
+static OpResult RecoverMemberOnce(TDM &dm, const CancelRequest &r)
 {
     if (!dm.HasRight(kCancelRight))
         return OpResult::fail(kMsgNoRight);
@@ -145,6 +146,17 @@ OpResult RecoverMember(TDM &dm, const CancelRequest &r)
     }
     dm.PostFlag = QStringLiteral("P");
     return OpResult::success();
+}
+
+// Deadlocks and serialization failures between tills run the whole posting again.
+OpResult CancelMember(TDM &dm, const CancelRequest &r)
+{
+    return RetryTransient(dm.db(), [&] { return CancelMemberOnce(dm, r); });
+}
+
+OpResult RecoverMember(TDM &dm, const CancelRequest &r)
+{
+    return RetryTransient(dm.db(), [&] { return RecoverMemberOnce(dm, r); });
 }
 
 } // namespace vt

@@ -1,4 +1,5 @@
 #include "CountTopUp.h"
+#include "framework/TransientRetry.h"
 #include "Points.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -47,7 +48,7 @@ QString CountTotalText(const QString &counts, const QString &gift)
     return ShortNumber(*c + *g);
 }
 
-CountTopUpResult CountTopUp(TDM &dm, const CountTopUpRequest &request)
+static CountTopUpResult CountTopUpOnce(TDM &dm, const CountTopUpRequest &request)
 {
     CountTopUpResult result;
     auto refuse = [&result](OpResult r) {
@@ -154,6 +155,12 @@ ReceiptBody CountTopUpReceiptBody(const CountTopUpRecord &r)
         .line(QStringLiteral("现有总次:") + QString::number(r.after(), 'f', 2))
         .line(QStringLiteral("充次金额:") + r.amount.toString());
     return b;
+}
+
+// Deadlocks and serialization failures between tills run the whole posting again.
+CountTopUpResult CountTopUp(TDM &dm, const CountTopUpRequest &request)
+{
+    return RetryTransient(dm.db(), [&] { return CountTopUpOnce(dm, request); });
 }
 
 } // namespace vt

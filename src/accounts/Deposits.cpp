@@ -1,4 +1,5 @@
 #include "Deposits.h"
+#include "framework/TransientRetry.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/Dialect.h"
@@ -11,7 +12,7 @@ namespace {
 constexpr Money kMaximum = Money::fromCents(9999999999);
 }
 
-DepositResult MoveDeposit(TDM &dm, const DepositRequest &r)
+static DepositResult MoveDepositOnce(TDM &dm, const DepositRequest &r)
 {
     DepositResult result;
     auto refuse = [&result](OpResult o) {
@@ -84,6 +85,12 @@ ReceiptBody DepositReceiptBody(const DepositRecord &r)
         .line(QStringLiteral("押金处理:") + r.kind)
         .line(QStringLiteral("金    额:") + r.amount.toString());
     return b;
+}
+
+// Deadlocks and serialization failures between tills run the whole posting again.
+DepositResult MoveDeposit(TDM &dm, const DepositRequest &r)
+{
+    return RetryTransient(dm.db(), [&] { return MoveDepositOnce(dm, r); });
 }
 
 } // namespace vt

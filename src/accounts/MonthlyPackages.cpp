@@ -1,4 +1,5 @@
 #include "MonthlyPackages.h"
+#include "framework/TransientRetry.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/Dialect.h"
@@ -169,7 +170,7 @@ OpResult CheckPackageEntry(const PackageRequest &request)
     return OpResult::success();
 }
 
-PackageResult SellPackage(TDM &dm, const PackageRequest &request)
+static PackageResult SellPackageOnce(TDM &dm, const PackageRequest &request)
 {
     PackageResult result;
     auto refuse = [&result](OpResult r) {
@@ -271,6 +272,12 @@ ReceiptBody PackageReceiptBody(const PackageRecord &r)
         .line(QStringLiteral("单月费用:") + r.monthlyFee.toString())
         .line(QStringLiteral("总 费 用:") + r.totalFee.toString());
     return b;
+}
+
+// Deadlocks and serialization failures between tills run the whole posting again.
+PackageResult SellPackage(TDM &dm, const PackageRequest &request)
+{
+    return RetryTransient(dm.db(), [&] { return SellPackageOnce(dm, request); });
 }
 
 } // namespace vt

@@ -1,4 +1,5 @@
 #include "PointsGift.h"
+#include "framework/TransientRetry.h"
 #include "CountTopUp.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -57,7 +58,7 @@ OpResult CheckGiftArticle(const QVariantMap &row)
     return OpResult::success();
 }
 
-PointsGiftResult GivePointsGift(TDM &dm, const PointsGiftRequest &request)
+static PointsGiftResult GivePointsGiftOnce(TDM &dm, const PointsGiftRequest &request)
 {
     PointsGiftResult result;
     auto refuse = [&result](OpResult r) {
@@ -84,6 +85,10 @@ PointsGiftResult GivePointsGift(TDM &dm, const PointsGiftRequest &request)
     PointsGiftRecord &rec = result.record;
     try {
         Transaction tx(db);
+        // The goods row before the member row, the order a sale takes them in: a gift and a
+        // sale at two tills then never wait for each other in a circle.
+        if (!request.goodsNumber.trimmed().isEmpty())
+            db.runPrepared(QStringLiteral("UPDATE 商品档案 SET 库存数量=库存数量 WHERE 编号=?"), {request.goodsNumber.trimmed()});
         const MemberRow member = LockMember(db, request.memberNumber.trimmed());
         const OpResult check = CheckGiftMember(member);
         if (!check)
@@ -139,6 +144,12 @@ QString PointsGiftLogText(const PointsGiftRecord &r)
                           "赠送商品辅助条码：%7;赠送商品名称：%8")
         .arg(r.number, r.card, r.name, ShortNumber(r.points), r.gift.number, r.gift.barcode, r.gift.auxBarcode,
              r.gift.name);
+}
+
+// Deadlocks and serialization failures between tills run the whole posting again.
+PointsGiftResult GivePointsGift(TDM &dm, const PointsGiftRequest &request)
+{
+    return RetryTransient(dm.db(), [&] { return GivePointsGiftOnce(dm, request); });
 }
 
 } // namespace vt

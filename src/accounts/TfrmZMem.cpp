@@ -23,85 +23,29 @@ namespace {
 const QString kZero = QStringLiteral("0.00");
 }
 
-TfrmZMem::TfrmZMem(TDM &dm, Mode mode, QWidget *parent) : QWidget(parent), m_dm(dm), m_mode(mode)
+TfrmZMem::TfrmZMem(TDM &dm, Mode mode, QWidget *parent)
+    : MemberActionWindow(dm, QStringLiteral("TfrmZMem"), QString(), parent), m_mode(mode)
 {
-    setObjectName(QStringLiteral("TfrmZMem"));
-    m_frame = new MemberFrame(dm, kCancelPickCondition, this, MemberFrame::defaultPanel(),
-                              QStringLiteral("会员(卡)编号【F2】:"), QStringLiteral("读卡【F3】"));
-    m_frame->installKeys(this, QKeySequence(Qt::Key_F3));
-
-    auto *box = new QGroupBox(this);
-    auto *grid = new QGridLayout(box);
-    grid->setHorizontalSpacing(8);
-    auto field = [&](QLabel *&label, const QString &name, int row, int col) {
-        label = new QLabel(box);
-        auto *edit = new QLineEdit(box);
-        edit->setObjectName(name);
-        label->setBuddy(edit);
-        grid->addWidget(label, row, col * 2, Qt::AlignRight);
-        grid->addWidget(edit, row, col * 2 + 1);
-        return edit;
-    };
-    QLabel *operatorLabel = nullptr;
-    m_date = field(m_dateLabel, QStringLiteral("date"), 0, 0);
-    m_operator = field(operatorLabel, QStringLiteral("operator"), 0, 1);
-    operatorLabel->setText(QStringLiteral("操 作 员:"));
-    m_first = field(m_firstLabel, QStringLiteral("first"), 1, 0);
-    m_second = field(m_secondLabel, QStringLiteral("second"), 1, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
-    m_date->setText(dateText(QDate::currentDate()));
+    m_notFound = kMsgCancelNotFound;
+    buildFrame(kCancelPickCondition, MemberFrame::defaultPanel(), QStringLiteral("会员(卡)编号【F2】:"),
+               QStringLiteral("读卡【F3】"), QKeySequence(Qt::Key_F3));
+    buildBox(QString());
+    addDateAndOperator(QString(), 0, 0, 0, 1);
+    m_dateLabel = qobject_cast<QLabel *>(m_grid->itemAtPosition(0, 0)->widget());
+    // The date of the cancellation can be typed.
+    m_date->setReadOnly(false);
+    m_date->setFocusPolicy(Qt::StrongFocus);
     m_date->setInputMask(QStringLiteral("9999-99-99;_"));
-    m_operator->setText(dm.CurrentOperatorName.trimmed());
-    m_operator->setReadOnly(true);
-    m_operator->setFocusPolicy(Qt::NoFocus);
+    m_first = addField(QString(), QStringLiteral("first"), 1, 0, false, 1, &m_firstLabel);
+    m_second = addField(QString(), QStringLiteral("second"), 1, 1, false, 1, &m_secondLabel);
     auto *amountKeys = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), this);
     for (QLineEdit *e : {m_first, m_second}) {
         e->setValidator(amountKeys);
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         e->setText(kZero);
     }
-
-    m_action = new QPushButton(this);
-    m_action->setObjectName(QStringLiteral("action"));
-    m_action->setMinimumWidth(100);
-    m_cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_cancel->setMinimumWidth(100);
-    m_cancel->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_action);
-    buttons->addWidget(m_cancel);
-
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(10, 10, 10, 10);
-    lay->addWidget(m_frame);
-    lay->addWidget(box);
-    lay->addStretch();
-    lay->addLayout(buttons);
-
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
-    connect(m_frame, &MemberFrame::memberFound, this, &TfrmZMem::memberFound);
-    connect(m_frame, &MemberFrame::memberNotFound, this, [this] { refuse(kMsgCancelNotFound); });
-    connect(m_first, &QLineEdit::returnPressed, this, [this] {
-        m_second->setFocus();
-        m_second->selectAll();
-    });
-    connect(m_second, &QLineEdit::returnPressed, this, [this] {
-        if (m_action->isEnabled())
-            m_action->setFocus();
-    });
-    connect(m_action, &QPushButton::clicked, this, &TfrmZMem::act);
-    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
-
-    ui::PrepareForm(this);
+    finish(QString(), QStringLiteral("action"), false, QSize(760, 420), {m_first, m_second});
     setMode(mode);
-    m_action->setEnabled(false);
-    resize(760, 420);
-    m_frame->focusMemberField();
 }
 
 void TfrmZMem::setMode(Mode mode)
@@ -116,18 +60,9 @@ void TfrmZMem::setMode(Mode mode)
     m_frame->setFixedCondition(recover ? kRecoverPickCondition : kCancelPickCondition);
 }
 
-void TfrmZMem::refuse(const QString &message)
+void TfrmZMem::setEditable(bool editable)
 {
-    ui::showError(this, message);
-    release();
-}
-
-void TfrmZMem::release()
-{
-    m_frame->clearMember();
-    m_action->setEnabled(false);
-    m_action->setDefault(false);
-    m_frame->focusMemberField();
+    m_action->setDefault(editable);
 }
 
 void TfrmZMem::memberFound(const MemberRow &row)
@@ -141,14 +76,9 @@ void TfrmZMem::memberFound(const MemberRow &row)
         release();
         return;
     }
-    m_frame->showMember(row);
-    m_frame->memberEdit()->clear();
-    m_action->setEnabled(true);
-    m_action->setDefault(true);
     m_first->setText(Money::fromVariant(row.value(QStringLiteral("办卡押金"))).toString());
     m_second->setText(Money::fromVariant(row.value(QStringLiteral("卡内金额"))).toString());
-    m_first->setFocus();
-    m_first->selectAll();
+    take(row, m_first);
 }
 
 void TfrmZMem::act()
@@ -167,22 +97,14 @@ void TfrmZMem::act()
                            : r.field == kCancelFieldFirst  ? m_first
                            : r.field == kCancelFieldSecond ? m_second
                                                            : nullptr;
-        if (focus) {
-            focus->setFocus();
-            focus->selectAll();
-        } else if (r.field == kCancelFieldMember) {
+        if (focus)
+            focusEdit(focus);
+        else if (r.field == kCancelFieldMember)
             release();   // another till changed the card meanwhile
-        }
         return;
     }
     ui::showInfo(this, kMsgCancelDone);
     release();
     m_first->setText(kZero);
     m_second->setText(kZero);
-}
-
-void TfrmZMem::closeEvent(QCloseEvent *event)
-{
-    m_frame->stopReading();
-    QWidget::closeEvent(event);
 }

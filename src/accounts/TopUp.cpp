@@ -1,4 +1,5 @@
 #include "TopUp.h"
+#include "framework/TransientRetry.h"
 #include "Points.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -43,7 +44,7 @@ QString TopUpDebtNotice(const MemberRow &member)
     return QStringLiteral("【注意】该会员卡内已欠款金额达：￥") + balance.toString() + QStringLiteral(" 元");
 }
 
-TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
+static TopUpResult TopUpOnce(TDM &dm, const TopUpRequest &request)
 {
     TopUpResult result;
     auto refuse = [&result](OpResult r) {
@@ -152,6 +153,12 @@ ReceiptBody TopUpReceiptBody(const TopUpRecord &r)
         .line(QStringLiteral("实充总额:") + r.total.toString())
         .line(QStringLiteral("现有总额:") + r.balanceAfter().toString());
     return b;
+}
+
+// Deadlocks and serialization failures between tills run the whole posting again.
+TopUpResult TopUp(TDM &dm, const TopUpRequest &request)
+{
+    return RetryTransient(dm.db(), [&] { return TopUpOnce(dm, request); });
 }
 
 } // namespace vt

@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "TransientRetry.h"
 #include <QAtomicInt>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,8 @@ namespace vt {
 
 namespace {
 QAtomicInt g_connectionCounter;
+QAtomicInteger<qint64> g_transientRetries;
+thread_local bool t_transientSeen = false;
 
 // PostgreSQL reports a five-character SQLSTATE; SQLite a result code of at most four digits.
 bool isSqlState(const QString &code)
@@ -44,6 +47,35 @@ QString notADatabaseFile(const QString &path)
                           : QStringLiteral("该文件不是数据库文件，或已损坏：%1").arg(path);
 }
 } // namespace
+
+bool isTransientError(const QSqlError &e)
+{
+    const QString code = e.nativeErrorCode();
+    return code == QLatin1String("40P01") || code == QLatin1String("40001");
+}
+
+qint64 TransientRetries()
+{
+    return g_transientRetries.loadRelaxed();
+}
+
+namespace detail {
+void noteTransient(const QSqlError &error)
+{
+    if (isTransientError(error))
+        t_transientSeen = true;
+}
+bool transientSeen() { return t_transientSeen; }
+void clearTransient() { t_transientSeen = false; }
+void countRetry() { g_transientRetries.fetchAndAddRelaxed(1); }
+} // namespace detail
+
+// A failed statement: remembered when running the operation again may help, then thrown.
+[[noreturn]] static void fail(const QSqlError &error, const QString &sql)
+{
+    detail::noteTransient(error);
+    throw DbError(error, sql);
+}
 
 bool isBusyError(const QSqlError &e)
 {
@@ -215,15 +247,15 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &binds) const
     QSqlQuery q = query();
     if (binds.isEmpty()) {
         if (!q.exec(sql))
-            throw DbError(q.lastError(), sql);
+            fail(q.lastError(), sql);
         return q;
     }
     if (!q.prepare(sql))
-        throw DbError(q.lastError(), sql);
+        fail(q.lastError(), sql);
     for (const QVariant &v : binds)
         q.addBindValue(v);
     if (!q.exec())
-        throw DbError(q.lastError(), sql);
+        fail(q.lastError(), sql);
     return q;
 }
 
@@ -231,11 +263,11 @@ QSqlQuery Database::run(const QString &sql, const QVariantMap &named) const
 {
     QSqlQuery q = query();
     if (!q.prepare(sql))
-        throw DbError(q.lastError(), sql);
+        fail(q.lastError(), sql);
     for (auto it = named.cbegin(); it != named.cend(); ++it)
         q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
     if (!q.exec())
-        throw DbError(q.lastError(), sql);
+        fail(q.lastError(), sql);
     return q;
 }
 
@@ -247,14 +279,14 @@ QSqlQuery &Database::runPrepared(const QString &sql, const QVariantList &binds) 
             m_prepared.clear();   // a handful of postings use this; a flood means misuse
         auto q = std::make_unique<QSqlQuery>(query());
         if (!q->prepare(sql))
-            throw DbError(q->lastError(), sql);
+            fail(q->lastError(), sql);
         it = m_prepared.emplace(sql, std::move(q)).first;
     }
     QSqlQuery &q = *it->second;
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds.at(i));
     if (!q.exec())
-        throw DbError(q.lastError(), sql);
+        fail(q.lastError(), sql);
     return q;
 }
 
@@ -337,6 +369,7 @@ bool Database::beginTransaction(QSqlError *error)
         QSqlQuery q = query();
         if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
             --m_txDepth;
+            detail::noteTransient(q.lastError());
             if (error)
                 *error = q.lastError();
             return false;
@@ -346,6 +379,7 @@ bool Database::beginTransaction(QSqlError *error)
     QSqlDatabase db = handle();
     if (!db.transaction()) {
         --m_txDepth;
+        detail::noteTransient(db.lastError());
         if (error)
             *error = db.lastError();
         return false;
@@ -363,6 +397,7 @@ bool Database::commit(QString *error)
     if (kind() == DbKind::Sqlite) {
         QSqlQuery q = query();
         if (!q.exec(QStringLiteral("COMMIT"))) {
+            detail::noteTransient(q.lastError());
             if (error)
                 *error = describeSqlError(q.lastError());
             QSqlQuery r = query();
@@ -373,6 +408,7 @@ bool Database::commit(QString *error)
     }
     QSqlDatabase db = handle();
     if (!db.commit()) {
+        detail::noteTransient(db.lastError());
         if (error)
             *error = describeSqlError(db.lastError());
         db.rollback();

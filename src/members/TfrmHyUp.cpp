@@ -1,56 +1,20 @@
 #include "TfrmHyUp.h"
 #include "app/TDM.h"
-#include "framework/widgets/FormHelpers.h"
 #include "framework/widgets/Messages.h"
 #include "members/CardStatus.h"
-#include "members/widgets/MemberFrame.h"
-#include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
-#include <QVBoxLayout>
 
 using namespace vt;
 
-TfrmHyUp::TfrmHyUp(TDM &dm, Mode mode, QWidget *parent) : QWidget(parent), m_dm(dm), m_mode(mode)
+TfrmHyUp::TfrmHyUp(TDM &dm, Mode mode, QWidget *parent)
+    : MemberActionWindow(dm, QStringLiteral("TfrmHyUp"), QString(), parent), m_mode(mode)
 {
-    setObjectName(QStringLiteral("TfrmHyUp"));
-    m_frame = new MemberFrame(dm, kLossPickCondition, this, MemberFrame::defaultPanel(),
-                              QStringLiteral("会员(卡)编号【F2】:"), QStringLiteral("读卡【F3】"));
-    m_frame->installKeys(this, QKeySequence(Qt::Key_F3));
-
-    m_action = new QPushButton(this);
-    m_action->setObjectName(QStringLiteral("action"));
-    m_action->setMinimumWidth(100);
-    m_cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_cancel->setMinimumWidth(100);
-    m_cancel->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(m_action);
-    buttons->addWidget(m_cancel);
-
-    auto *lay = new QVBoxLayout(this);
-    lay->setContentsMargins(10, 10, 10, 10);
-    lay->addWidget(m_frame);
-    lay->addStretch();
-    lay->addLayout(buttons);
-
-    auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    esc->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
-    connect(m_frame, &MemberFrame::memberFound, this, &TfrmHyUp::memberFound);
-    connect(m_frame, &MemberFrame::memberNotFound, this, [this] { refuse(kMsgLossNotFound); });
-    connect(m_action, &QPushButton::clicked, this, &TfrmHyUp::act);
-    connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
-
-    ui::PrepareForm(this);
+    m_notFound = kMsgLossNotFound;
+    buildFrame(kLossPickCondition, MemberFrame::defaultPanel(), QStringLiteral("会员(卡)编号【F2】:"),
+               QStringLiteral("读卡【F3】"), QKeySequence(Qt::Key_F3));
+    finish(QString(), QStringLiteral("action"), false, QSize(760, 360), {});
     setMode(mode);
-    m_action->setEnabled(false);
-    resize(760, 360);
-    m_frame->focusMemberField();
 }
 
 void TfrmHyUp::setMode(Mode mode)
@@ -62,18 +26,9 @@ void TfrmHyUp::setMode(Mode mode)
     m_frame->setFixedCondition(lift ? kLiftPickCondition : kLossPickCondition);
 }
 
-void TfrmHyUp::refuse(const QString &message)
+void TfrmHyUp::setEditable(bool editable)
 {
-    ui::showError(this, message);
-    release();
-}
-
-void TfrmHyUp::release()
-{
-    m_frame->clearMember();
-    m_action->setEnabled(false);
-    m_action->setDefault(false);
-    m_frame->focusMemberField();
+    m_action->setDefault(editable);
 }
 
 void TfrmHyUp::memberFound(const MemberRow &row)
@@ -87,9 +42,7 @@ void TfrmHyUp::memberFound(const MemberRow &row)
         release();
         return;
     }
-    m_frame->showMember(row);
-    m_action->setEnabled(true);
-    m_action->setDefault(true);
+    take(row, nullptr);
     m_action->setFocus();
 }
 
@@ -110,10 +63,4 @@ void TfrmHyUp::act()
     } else {
         close();
     }
-}
-
-void TfrmHyUp::closeEvent(QCloseEvent *event)
-{
-    m_frame->stopReading();
-    QWidget::closeEvent(event);
 }

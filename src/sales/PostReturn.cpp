@@ -1,4 +1,5 @@
 #include "PostReturn.h"
+#include "framework/TransientRetry.h"
 #include "PostSale.h"
 #include "accounts/Points.h"
 #include "app/TDM.h"
@@ -55,7 +56,7 @@ QString ReturnLogText(const ReturnRecord &r)
            QStringLiteral(";总数量:") + r.quantity.toString() + QStringLiteral(";总额:") + r.total.toString();
 }
 
-PostReturnResult PostReturn(TDM &dm, const ReturnTicket &ticket, const ReturnSettlement &payment, const QDateTime &when)
+static PostReturnResult PostReturnOnce(TDM &dm, const ReturnTicket &ticket, const ReturnSettlement &payment, const QDateTime &when)
 {
     PostReturnResult result;
     auto refuse = [&result](OpResult r) {
@@ -191,6 +192,12 @@ PostReturnResult PostReturn(TDM &dm, const ReturnTicket &ticket, const ReturnSet
         return refuse(OpResult::fail(e.message()));
     }
     return result;
+}
+
+// Deadlocks and serialization failures between tills run the whole posting again.
+PostReturnResult PostReturn(TDM &dm, const ReturnTicket &ticket, const ReturnSettlement &payment, const QDateTime &when)
+{
+    return RetryTransient(dm.db(), [&] { return PostReturnOnce(dm, ticket, payment, when); });
 }
 
 } // namespace vt

@@ -1,4 +1,5 @@
 #include "PostSale.h"
+#include "framework/TransientRetry.h"
 #include "accounts/Points.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -199,7 +200,7 @@ QString SaleLogText(const SaleRecord &r)
            QStringLiteral(";总额:") + r.total.toString();
 }
 
-PostSaleResult PostSale(TDM &dm, const SaleTicket &ticket, const Settlement &payment, const QDateTime &when)
+static PostSaleResult PostSaleOnce(TDM &dm, const SaleTicket &ticket, const Settlement &payment, const QDateTime &when)
 {
     PostSaleResult result;
     auto refuse = [&result](OpResult r) {
@@ -320,6 +321,12 @@ PostSaleResult PostSale(TDM &dm, const SaleTicket &ticket, const Settlement &pay
         return refuse(OpResult::fail(e.message()));
     }
     return result;
+}
+
+// Deadlocks and serialization failures between tills run the whole posting again.
+PostSaleResult PostSale(TDM &dm, const SaleTicket &ticket, const Settlement &payment, const QDateTime &when)
+{
+    return RetryTransient(dm.db(), [&] { return PostSaleOnce(dm, ticket, payment, when); });
 }
 
 } // namespace vt

@@ -1,4 +1,5 @@
 #include "StockDocuments.h"
+#include "framework/TransientRetry.h"
 #include "Goods.h"
 #include "app/Operators.h"
 #include "app/TDM.h"
@@ -197,7 +198,7 @@ Money ProposedReturnPrice(const Database &db, int mode, const QString &supplier,
     return Money::fromVariant(v);
 }
 
-OpResult PostInOutLine(TDM &dm, const InOutLine &line, InOutPosted *posted)
+static OpResult PostInOutLineOnce(TDM &dm, const InOutLine &line, InOutPosted *posted)
 {
     const InOutNames &n = inOutNames(line.kind);
     if (!dm.HasRight(kInOutWriteRight))
@@ -269,7 +270,7 @@ OpResult PostInOutLine(TDM &dm, const InOutLine &line, InOutPosted *posted)
     return OpResult::success(S("操作完成"));
 }
 
-OpResult CorrectInOutLine(TDM &dm, const InOutCorrection &c)
+static OpResult CorrectInOutLineOnce(TDM &dm, const InOutCorrection &c)
 {
     const InOutNames &n = inOutNames(c.kind);
     if (!dm.HasRight(kInOutWriteRight))
@@ -338,7 +339,7 @@ OpResult CorrectInOutLine(TDM &dm, const InOutCorrection &c)
     return OpResult::success();
 }
 
-OpResult DeleteInOutLine(TDM &dm, InOut kind, qint64 id)
+static OpResult DeleteInOutLineOnce(TDM &dm, InOut kind, qint64 id)
 {
     const InOutNames &n = inOutNames(kind);
     if (!dm.HasRight(kInOutWriteRight))
@@ -377,7 +378,7 @@ OpResult DeleteInOutLine(TDM &dm, InOut kind, qint64 id)
 
 // ---- damage ----
 
-OpResult PostDamage(TDM &dm, const DamageLine &line, qint64 *newId)
+static OpResult PostDamageOnce(TDM &dm, const DamageLine &line, qint64 *newId)
 {
     if (!dm.HasRight(kDamageWriteRight))
         return OpResult::fail(kMsgNoRight);
@@ -424,7 +425,7 @@ OpResult PostDamage(TDM &dm, const DamageLine &line, qint64 *newId)
     return OpResult::success(kMsgDamageDone);
 }
 
-OpResult CorrectDamage(TDM &dm, qint64 id, const QString &newQuantity)
+static OpResult CorrectDamageOnce(TDM &dm, qint64 id, const QString &newQuantity)
 {
     if (!dm.HasRight(kDamageWriteRight))
         return OpResult::fail(kMsgNoRight);
@@ -509,7 +510,7 @@ std::optional<qint64> parseCount(const QString &typed, const QString &negative, 
 
 } // namespace
 
-OpResult PostCount(TDM &dm, const CountLine &line, CountPosted *posted)
+static OpResult PostCountOnce(TDM &dm, const CountLine &line, CountPosted *posted)
 {
     if (!dm.HasRight(kCountWriteRight))
         return OpResult::fail(kMsgNoRight);
@@ -564,7 +565,7 @@ OpResult PostCount(TDM &dm, const CountLine &line, CountPosted *posted)
     return OpResult::success(kMsgCountDone);
 }
 
-OpResult CorrectCount(TDM &dm, qint64 id, const QString &newCounted)
+static OpResult CorrectCountOnce(TDM &dm, qint64 id, const QString &newCounted)
 {
     if (!dm.HasRight(kCountWriteRight))
         return OpResult::fail(kMsgNoRight);
@@ -627,6 +628,42 @@ OpResult CheckCountPeriod(const QDate &d1, const QDate &d2)
     if (d1 > d2)
         return OpResult::fail(kMsgPeriodReversed, S("start"));
     return OpResult::success();
+}
+
+// Deadlocks and serialization failures between tills run the whole posting again.
+OpResult PostInOutLine(TDM &dm, const InOutLine &line, InOutPosted *posted)
+{
+    return RetryTransient(dm.db(), [&] { return PostInOutLineOnce(dm, line, posted); });
+}
+
+OpResult CorrectInOutLine(TDM &dm, const InOutCorrection &c)
+{
+    return RetryTransient(dm.db(), [&] { return CorrectInOutLineOnce(dm, c); });
+}
+
+OpResult DeleteInOutLine(TDM &dm, InOut kind, qint64 id)
+{
+    return RetryTransient(dm.db(), [&] { return DeleteInOutLineOnce(dm, kind, id); });
+}
+
+OpResult PostDamage(TDM &dm, const DamageLine &line, qint64 *newId)
+{
+    return RetryTransient(dm.db(), [&] { return PostDamageOnce(dm, line, newId); });
+}
+
+OpResult CorrectDamage(TDM &dm, qint64 id, const QString &newQuantity)
+{
+    return RetryTransient(dm.db(), [&] { return CorrectDamageOnce(dm, id, newQuantity); });
+}
+
+OpResult PostCount(TDM &dm, const CountLine &line, CountPosted *posted)
+{
+    return RetryTransient(dm.db(), [&] { return PostCountOnce(dm, line, posted); });
+}
+
+OpResult CorrectCount(TDM &dm, qint64 id, const QString &newCounted)
+{
+    return RetryTransient(dm.db(), [&] { return CorrectCountOnce(dm, id, newCounted); });
 }
 
 } // namespace vt

@@ -288,6 +288,15 @@ QString TfrmInfoSel::firstNumber(const QString &answer)
     return answer.section(QLatin1Char('|'), 0, 0).trimmed();
 }
 
+QString TfrmInfoSel::oneOf(TDM &dm, const GoodsQuery &query, QWidget *anchor, bool *found)
+{
+    const QStringList numbers = goodsNumbers(dm.db(), query, 2);
+    *found = !numbers.isEmpty();
+    if (numbers.size() <= 1)
+        return numbers.value(0);
+    return firstNumber(pick(dm, query, anchor));
+}
+
 void TfrmInfoSel::open(const GoodsQuery &condition)
 {
     QString error;

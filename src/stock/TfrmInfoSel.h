@@ -29,6 +29,10 @@ public:
                         Selection selection = Selection::Single, bool selectAllButtons = false);
     // The number a caller handling one item takes: the text before the first "|"; empty for "<NONE>".
     static QString firstNumber(const QString &answer);
+    // The goods a typed term names: the only item `query` finds, or the one picked from the
+    // list when it finds several; empty when it finds none (*found false) or none is
+    // picked. Throws DbError.
+    static QString oneOf(vt::TDM &dm, const vt::GoodsQuery &query, QWidget *anchor, bool *found);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

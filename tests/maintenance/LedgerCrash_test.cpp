@@ -9,6 +9,7 @@
 #include "framework/Schema.h"
 #include "support/TestDb.h"
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -28,23 +29,9 @@ const char *const kChildDir = "VT_LEDGER_CRASH_DIR";
 std::unique_ptr<TDM> openTill(const QString &dir)
 {
     test::dialects(); // makes sure the application object exists
-    DataFolder folder(dir + QStringLiteral("/data"));
-    folder.ensureFolders();
-    writeDefaultParamIni(folder.paramIni(), nullptr);
-    auto dm = std::make_unique<TDM>(folder.root());
-    dm->ini().setPath(folder.paramIni());
     ConnectionSettings s;
     s.sqliteFile = dir + QStringLiteral("/till.db");
-    QString err;
-    if (!dm->openWith(s, &err)) {
-        ADD_FAILURE() << "open: " << err.toStdString();
-        return nullptr;
-    }
-    EXPECT_TRUE(Login(*dm, schema::kAdminName, QString()).ok);
-    dm->CurrentOperatorNo = QStringLiteral("0001");
-    dm->TillNo = QStringLiteral("001");
-    test::ledgerParameters(*dm);
-    return dm;
+    return test::openLedgerTill(dir + QStringLiteral("/data"), s);
 }
 
 // One random posting; refusals (no balance, no stock) are part of the mix.
@@ -108,10 +95,15 @@ TEST(LedgerCrash, KilledPostingsLeaveBalancedBooks)
         test::seedLedger(*dm);
     }
     QRandomGenerator rnd(20261213);
-    const int kills = 30;
+    // Hundreds of kills, bounded in time: most land within the first postings (a posting
+    // takes milliseconds, so a few milliseconds apart they fall in every phase, the commit
+    // among them), some after longer runs.
+    const int maxKills = 300;
+    QDeadlineTimer deadline(60000);
+    int kills = 0;
     qint64 postings = 0;
-    for (int i = 0; i < kills; ++i) {
-        SCOPED_TRACE(i);
+    for (; kills < maxKills && !deadline.hasExpired(); ++kills) {
+        SCOPED_TRACE(kills);
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kChildDir), dir.path());
@@ -122,7 +114,7 @@ TEST(LedgerCrash, KilledPostingsLeaveBalancedBooks)
         while (!seen.contains("VT_READY") && child.waitForReadyRead(10000))
             seen += child.readAllStandardOutput();
         ASSERT_TRUE(seen.contains("VT_READY")) << seen.toStdString();
-        QThread::msleep(rnd.bounded(5, 250));
+        QThread::usleep(rnd.bounded(8) ? rnd.bounded(100, 40000) : rnd.bounded(40000, 250000));
         ::kill(pid_t(child.processId()), SIGKILL);
         ASSERT_TRUE(child.waitForFinished(10000));
         ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the child stopped on its own: " << seen.toStdString();
@@ -136,7 +128,7 @@ TEST(LedgerCrash, KilledPostingsLeaveBalancedBooks)
                                                   "(SELECT COUNT(*) FROM 商品进货信息)+(SELECT COUNT(*) FROM 商品报损)"))
                        .toLongLong();
     }
-    // The kills fell among real work, not before the first posting.
-    EXPECT_GT(postings, kills);
+    // The kills fell among real work, not all before the first posting.
+    EXPECT_GT(postings, 0);
     std::printf("%d kills survived, %lld documents posted\n", kills, postings);
 }

@@ -3,11 +3,17 @@
 #include "accounts/CountTopUp.h"
 #include "accounts/PointsGift.h"
 #include "accounts/TopUp.h"
+#include "app/DataFolder.h"
+#include "app/Initializer.h"
+#include "app/Operators.h"
 #include "app/TDM.h"
+#include "framework/Schema.h"
 #include "members/Members.h"
 #include "sales/PostReturn.h"
 #include "sales/PostSale.h"
 #include "stock/StockDocuments.h"
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace vt::test {
 
@@ -19,6 +25,28 @@ inline void ledgerParameters(TDM &dm)
     dm.params.店铺编号 = QStringLiteral("0001");
     dm.params.会员积分方式 = 0;
     dm.params.会员积分_金额 = 10;
+}
+
+// The data module of one till, as the till opens it: its own data folder, the shared
+// database, the administrator logged in.
+inline std::unique_ptr<TDM> openLedgerTill(const QString &dataDir, const ConnectionSettings &settings,
+                                           const QString &till = QStringLiteral("001"))
+{
+    DataFolder folder(dataDir);
+    folder.ensureFolders();
+    writeDefaultParamIni(folder.paramIni(), nullptr);
+    auto dm = std::make_unique<TDM>(folder.root());
+    dm->ini().setPath(folder.paramIni());
+    QString err;
+    if (!dm->openWith(settings, &err)) {
+        ADD_FAILURE() << "open: " << err.toStdString();
+        return nullptr;
+    }
+    EXPECT_TRUE(Login(*dm, schema::kAdminName, QString()).ok);
+    dm->CurrentOperatorNo = QStringLiteral("0001");
+    dm->TillNo = till;
+    ledgerParameters(*dm);
+    return dm;
 }
 
 // An imported member A (opening balance, counts and purchase totals), B (stored value) and
@@ -57,7 +85,7 @@ inline TicketMember ledgerMember(TDM &dm, const QString &no)
 
 // A sale; the card pays `card`, cash the rest. The first refusal is returned.
 inline OpResult postLedgerSale(TDM &dm, const QString &memberNo, const QList<std::pair<QString, QString>> &lines,
-                               const QString &card)
+                               const QString &card, PostSaleResult *posted = nullptr)
 {
     SaleTicket t;
     t.start(NewTicketNumber(dm.db(), dm.CurrentOperatorNo, dm.TillNo), QDateTime::currentDateTime(), dm.TillNo,
@@ -78,12 +106,15 @@ inline OpResult postLedgerSale(TDM &dm, const QString &memberNo, const QList<std
                                         (t.total() - cardPays).toString(), card, QString(), &s);
     if (!ok)
         return ok;
-    return PostSale(dm, t, s).status;
+    PostSaleResult r = PostSale(dm, t, s);
+    if (posted)
+        *posted = r;
+    return r.status;
 }
 
 // A return of goods typed by hand, refunded as given.
 inline OpResult postLedgerReturn(TDM &dm, const QString &memberNo, const QString &goodsNo, const QString &qty,
-                                 const QString &cash, const QString &card)
+                                 const QString &cash, const QString &card, PostReturnResult *posted = nullptr)
 {
     ReturnTicket t;
     t.start(NewTicketNumber(dm.db(), dm.CurrentOperatorNo, dm.TillNo, QDateTime::currentDateTime(), QStringLiteral("退货单")),
@@ -100,7 +131,10 @@ inline OpResult postLedgerReturn(TDM &dm, const QString &memberNo, const QString
     s.due = t.total();
     s.cash = *Money::parse(cash);
     s.card = *Money::parse(card);
-    return PostReturn(dm, t, s).status;
+    PostReturnResult done = PostReturn(dm, t, s);
+    if (posted)
+        *posted = done;
+    return done.status;
 }
 
 } // namespace vt::test
