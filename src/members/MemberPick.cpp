@@ -59,9 +59,18 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
     QString order = QStringLiteral("编号, ID");
     QString afterSql = QStringLiteral("(编号>? OR (编号=? AND ID>?))");
     if (!m_filter.isEmpty()) {
-        if (!m_byGram)
+        if (!m_byGram) {
             m_byGram = textsearch::charCount(m_filter) <= textsearch::kMaxGramChars &&
                        textsearch::gramsIndexed(*m_db, gramIndex());
+            // PostgreSQL's planner turns a gram that most members contain into a join over
+            // all of them; such a gram fills the first page early in a walk instead.
+            if (*m_byGram && m_db->dialect().isPostgres())
+                m_byGram = m_db->scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE gram=lower(?) LIMIT %2) c")
+                                            .arg(Dialect::ident(gramIndex().gramTable()))
+                                            .arg(kKeyFetchLimit + 1),
+                                        {m_filter})
+                                  .toInt() <= kKeyFetchLimit;
+        }
         if (!*m_byGram && !m_keys)
             m_keys = textsearch::candidateKeys(*m_db, searchIndex(), m_filter, kKeyFetchLimit);
         const bool byKey = !*m_byGram && m_keys->has_value();
