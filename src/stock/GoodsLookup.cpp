@@ -6,6 +6,7 @@
 #include "framework/Schema.h"
 #include "framework/TextSearch.h"
 #include <QSqlQuery>
+#include <algorithm>
 #include <limits>
 
 namespace vt {
@@ -88,8 +89,17 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
         if (c == QStringLiteral("名称") || c == QStringLiteral("拼音简码"))
             containing << c;
     SqlCondition index = containing.isEmpty() ? SqlCondition() : textsearch::candidates(db, ix, t, containing);
-    if (!index.sql.isEmpty() && candidateCap > 0 && textsearch::countCandidates(db, ix, t, containing, candidateCap) > candidateCap)
-        index = {};
+    if (!index.sql.isEmpty()) {
+        const int n = textsearch::countCandidates(db, ix, t, containing, std::max(candidateCap, 0));
+        if (candidateCap > 0 && n > candidateCap)
+            index = {};
+        else if (n == 0)
+            // No name or code contains the term (a scanned barcode, a goods number): one key
+            // instead of the key list, whose temporary table costs a scanned code ten times its
+            // look-up. No row passes the checks, whatever that key names; a key keeps SQLite's
+            // plan on the indexes (a constant false would make it scan).
+            index = {QStringLiteral("ID=0"), {}};
+    }
 
     GoodsQuery q;
     QStringList terms;
