@@ -378,7 +378,13 @@ void pgEnsureGrams(Database &db, const GramIndex &ix)
     // The order key sorts as the table's numbered column does: in byte order.
     db.run(QStringLiteral("CREATE TABLE %1 (gram TEXT NOT NULL, num TEXT COLLATE \"C\" NOT NULL, mid INTEGER NOT NULL, "
                           "PRIMARY KEY (gram, num, mid))").arg(g));
+    QStringList unchanged{QStringLiteral("OLD.ID=NEW.ID")};
+    for (const QString &c : ix.columns)
+        unchanged << QStringLiteral("OLD.%1 IS NOT DISTINCT FROM NEW.%1").arg(Dialect::ident(c));
+    if (!ix.columns.contains(ix.orderColumn))
+        unchanged << QStringLiteral("OLD.%1 IS NOT DISTINCT FROM NEW.%1").arg(order);
     db.run(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $vtgram$ BEGIN "
+                          "IF TG_OP='UPDATE' AND %6 THEN RETURN NULL; END IF; "
                           "IF TG_OP IN ('DELETE','UPDATE') THEN "
                           "DELETE FROM %2 WHERE num=coalesce(OLD.%3,'') AND mid=OLD.ID AND gram IN (%4); END IF; "
                           "IF TG_OP IN ('INSERT','UPDATE') THEN "
@@ -386,15 +392,11 @@ void pgEnsureGrams(Database &db, const GramIndex &ix)
                           "ON CONFLICT DO NOTHING; END IF; "
                           "RETURN NULL; END $vtgram$")
                .arg(Dialect::ident(gramFunction(ix)), g, order, pgRowGrams(ix, QStringLiteral("OLD")),
-                    pgRowGrams(ix, QStringLiteral("NEW"))));
-    QStringList cols{QStringLiteral("ID")};
-    for (const QString &c : ix.columns)
-        cols << Dialect::ident(c);
-    if (!ix.columns.contains(ix.orderColumn))
-        cols << order;
-    db.run(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE OR UPDATE OF %3 ON %2 FOR EACH ROW EXECUTE FUNCTION %4()")
-               .arg(Dialect::ident(ix.gramTable() + QStringLiteral("_trg")), table, cols.join(QLatin1Char(',')),
-                    Dialect::ident(gramFunction(ix))));
+                    pgRowGrams(ix, QStringLiteral("NEW")), unchanged.join(QStringLiteral(" AND "))));
+    // Without "UPDATE OF <columns>": a trigger naming columns would keep their type from
+    // ever being altered. Updates of other columns return at once (see above).
+    db.run(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE OR UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
+               .arg(Dialect::ident(ix.gramTable() + QStringLiteral("_trg")), table, Dialect::ident(gramFunction(ix))));
     QStringList values;
     for (const QString &c : ix.columns)
         values << QStringLiteral("SELECT lower(%1) AS v, coalesce(%2,'') AS num, ID AS mid FROM %3").arg(Dialect::ident(c), order, table);
