@@ -28,7 +28,9 @@ namespace {
 
 constexpr int kGoods = 200000;
 bool g_wallClock = false;   // see seconds()
-const char *const kFile = "/tmp/vt-bench-goods.db";
+// VT_BENCH_GOODS_DB names another file (benchmarks of two builds side by side).
+const QByteArray kFile = qEnvironmentVariableIsSet("VT_BENCH_GOODS_DB") ? qgetenv("VT_BENCH_GOODS_DB")
+                                                                         : QByteArray("/tmp/vt-bench-goods.db");
 
 const char *const kBrands[] = {"康师傅", "统一", "娃哈哈", "农夫山泉", "蒙牛", "伊利", "光明", "旺旺", "达利园", "好丽友",
                                "乐事", "可口可乐", "百事", "雀巢", "立白", "蓝月亮", "舒肤佳", "海飞丝", "洁柔", "维达",
@@ -101,12 +103,12 @@ Database &goodsDb(Kind kind)
             s.sqliteFile = QString::fromUtf8(kFile);
             QString err;
             if (!lite->open(s, &err)) {
-                std::fprintf(stderr, "cannot open %s: %s\n", kFile, qPrintable(err));
+                std::fprintf(stderr, "cannot open %s: %s\n", kFile.constData(), qPrintable(err));
                 std::abort();
             }
             schema::ensure(*lite);
             if (lite->scalar(QStringLiteral("SELECT count(*) FROM 商品档案")).toInt() != kGoods) {
-                std::fprintf(stderr, "generating %s (once) ...\n", kFile);
+                std::fprintf(stderr, "generating %s (once) ...\n", kFile.constData());
                 fill(*lite);
                 lite->run(QStringLiteral("ANALYZE"));
             }
@@ -194,12 +196,13 @@ void timedAgainst(benchmark::State &state, const Work &work, const Work &bare)
 
 const GoodsFilter kAllItems;
 
-// The lookup as the sale window runs it: FindGoodsSql, then its own condition and order.
+// The lookup as the sale window runs it: FindGoodsSql, its own condition, then the first two
+// numbers in 编号 order (enough to tell none, one and several apart).
 int lookupRows(const Database &db, const QString &text)
 {
     GoodsQuery q = FindGoodsSql(db, kAllItems, text);
     q.append(QStringLiteral(" AND 是否注销=?"), {false});
-    return readAll(db, q.sql() + QStringLiteral(" ORDER BY 编号"), q.binds());
+    return int(goodsNumbers(db, q, 2).size());
 }
 
 void BM_LookupByBarcode(benchmark::State &state, Kind kind)
@@ -207,7 +210,7 @@ void BM_LookupByBarcode(benchmark::State &state, Kind kind)
     Database &db = goodsDb(kind);
     timedAgainst(
         state, [&](int i) { return lookupRows(db, ean13(i * 104729 % kGoods)); },
-        [&](int i) { return readAll(db, QStringLiteral("SELECT * FROM 商品档案 WHERE 条形码=?"), {ean13(i * 104729 % kGoods)}); });
+        [&](int i) { return readAll(db, QStringLiteral("SELECT 编号, ID FROM 商品档案 WHERE 条形码=?"), {ean13(i * 104729 % kGoods)}); });
 }
 
 void BM_LookupByNumber(benchmark::State &state, Kind kind)
@@ -215,7 +218,7 @@ void BM_LookupByNumber(benchmark::State &state, Kind kind)
     Database &db = goodsDb(kind);
     timedAgainst(
         state, [&](int i) { return lookupRows(db, goodsNumber(i * 104729 % kGoods)); },
-        [&](int i) { return readAll(db, QStringLiteral("SELECT * FROM 商品档案 WHERE 编号=?"), {goodsNumber(i * 104729 % kGoods)}); });
+        [&](int i) { return readAll(db, QStringLiteral("SELECT 编号, ID FROM 商品档案 WHERE 编号=?"), {goodsNumber(i * 104729 % kGoods)}); });
 }
 
 // A name or pinyin part against the plain LIKE scan of the same column.

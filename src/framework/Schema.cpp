@@ -309,6 +309,14 @@ const QList<TextIndex> &textIndexes()
     return i;
 }
 
+const QList<GramIndex> &gramIndexes()
+{
+    static const QList<GramIndex> i{
+        {QStringLiteral("会员档案"), {QStringLiteral("编号"), QStringLiteral("卡号"), QStringLiteral("姓名")}, QStringLiteral("编号")},
+    };
+    return i;
+}
+
 QString columnSql(const Dialect &d, ColType t)
 {
     const bool lite = d.isSqlite();
@@ -497,6 +505,9 @@ bool isComplete(Database &db)
     for (const TextIndex &ix : textIndexes())
         if (!textsearch::indexed(db, ix))
             return false;   // also where none can be made: ensure() tries again each start
+    for (const GramIndex &ix : gramIndexes())
+        if (!textsearch::gramsIndexed(db, ix))
+            return false;
     for (const SeedRow &r : seedRows())
         if (!rowExists(db, r.exists, r.binds))
             return false;
@@ -583,6 +594,8 @@ void ensure(Database &db)
     // become available since.
     for (const auto &ix : textIndexes())
         textsearch::ensure(db, ix);
+    for (const auto &ix : gramIndexes())
+        textsearch::ensureGrams(db, ix);
     if (have < 3)
         roundStoredMoney(db);
     seed(db);

@@ -39,6 +39,8 @@ const TableDef *table(const QString &name);
 const QList<IndexDef> &indexes();
 // Substring indexes for the pick lists' "contains" terms.
 const QList<TextIndex> &textIndexes();
+// Gram indexes for the pick lists' terms of one or two characters.
+const QList<GramIndex> &gramIndexes();
 // The 58 right columns of 操作权限 in window order.
 const QStringList &rightColumns();
 

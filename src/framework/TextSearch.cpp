@@ -246,6 +246,197 @@ std::optional<QList<qint64>> candidateKeys(const Database &db, const TextIndex &
     return ids;
 }
 
+namespace {
+
+// Longest text whose grams the SQLite triggers list; text columns hold at most 255
+// characters (PostgreSQL counts as far as the text goes).
+constexpr int kGramPositions = 4096;
+
+QString gramPosTable(const GramIndex &ix) { return ix.gramTable() + QStringLiteral("_pos"); }
+
+QStringList gramTriggerNames(const GramIndex &ix)
+{
+    const QString base = ix.gramTable();
+    return {base + QStringLiteral("_ai"), base + QStringLiteral("_ad"), base + QStringLiteral("_au")};
+}
+
+QString gramFunction(const GramIndex &ix) { return ix.gramTable() + QStringLiteral("_fn"); }
+
+QByteArray gramCacheKey(const GramIndex &ix)
+{
+    return QStringLiteral("vt_gram_index:%1").arg(ix.gramTable()).toUtf8();
+}
+
+void rememberGrams(const Database &db, const GramIndex &ix, bool present)
+{
+    if (QSqlDriver *driver = db.handle().driver())
+        driver->setProperty(gramCacheKey(ix).constData(), present);
+}
+
+// SQLite: the grams of one row's values (`prefix` "new." or "old."), as a SELECT of
+// (gram, order key, ID). Triggers may not use WITH, hence the table of positions.
+QString sqliteRowGrams(const GramIndex &ix, const QString &prefix)
+{
+    QStringList values;
+    for (const QString &c : ix.columns)
+        values << QStringLiteral("SELECT lower(%1%2) AS v").arg(prefix, Dialect::ident(c));
+    return QStringLiteral("SELECT substr(s.v,p.n,k.k), coalesce(%1%2,''), %1ID FROM (%3) s, "
+                          "(SELECT 1 AS k UNION ALL SELECT 2) k, %4 p WHERE p.n<=length(s.v)-k.k+1")
+        .arg(prefix, Dialect::ident(ix.orderColumn), values.join(QStringLiteral(" UNION ALL ")),
+             Dialect::ident(gramPosTable(ix)));
+}
+
+void sqliteDropGrams(Database &db, const GramIndex &ix)
+{
+    for (const QString &t : gramTriggerNames(ix))
+        db.run(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(Dialect::ident(t)));
+    db.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Dialect::ident(ix.gramTable())));
+    db.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Dialect::ident(gramPosTable(ix))));
+}
+
+bool sqliteGramsPresent(const Database &db, const GramIndex &ix)
+{
+    bool present = sqliteHas(db, QStringLiteral("table"), ix.gramTable()) && sqliteHas(db, QStringLiteral("table"), gramPosTable(ix));
+    for (const QString &t : gramTriggerNames(ix))
+        present = present && sqliteHas(db, QStringLiteral("trigger"), t);
+    return present;
+}
+
+void sqliteEnsureGrams(Database &db, const GramIndex &ix)
+{
+    if (sqliteGramsPresent(db, ix))
+        return;
+    sqliteDropGrams(db, ix);
+    const QString g = Dialect::ident(ix.gramTable());
+    const QString pos = Dialect::ident(gramPosTable(ix));
+    const QString table = Dialect::ident(ix.table);
+    db.run(QStringLiteral("CREATE TABLE %1 (gram TEXT NOT NULL, num TEXT NOT NULL, mid INTEGER NOT NULL, "
+                          "PRIMARY KEY (gram, num, mid)) WITHOUT ROWID").arg(g));
+    db.run(QStringLiteral("CREATE TABLE %1 (n INTEGER PRIMARY KEY)").arg(pos));
+    db.run(QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n+1 FROM c WHERE n<%2) INSERT INTO %1 SELECT n FROM c")
+               .arg(pos).arg(kGramPositions));
+    const QStringList names = gramTriggerNames(ix);
+    const QString insertNew = QStringLiteral("INSERT OR IGNORE INTO %1(gram,num,mid) %2;").arg(g, sqliteRowGrams(ix, QStringLiteral("new.")));
+    const QString deleteOld = QStringLiteral("DELETE FROM %1 WHERE num=coalesce(old.%2,'') AND mid=old.ID AND gram IN "
+                                             "(SELECT g FROM (SELECT substr(s.v,p.n,k.k) AS g, %3));")
+                                  .arg(g, Dialect::ident(ix.orderColumn),
+                                       sqliteRowGrams(ix, QStringLiteral("old.")).mid(QStringLiteral("SELECT substr(s.v,p.n,k.k), ").size()));
+    QStringList cols;
+    for (const QString &c : ix.columns)
+        cols << Dialect::ident(c);
+    if (!ix.columns.contains(ix.orderColumn))
+        cols << Dialect::ident(ix.orderColumn);
+    db.run(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END").arg(Dialect::ident(names[0]), table, insertNew));
+    db.run(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END").arg(Dialect::ident(names[1]), table, deleteOld));
+    db.run(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF ID,%3 ON %2 BEGIN %4 %5 END")
+               .arg(Dialect::ident(names[2]), table, cols.join(QLatin1Char(',')), deleteOld, insertNew));
+    // Filled in key order: the table's pages come out full.
+    QStringList values;
+    for (const QString &c : ix.columns)
+        values << QStringLiteral("SELECT lower(%1) AS v, coalesce(%2,'') AS num, ID AS mid FROM %3")
+                      .arg(Dialect::ident(c), Dialect::ident(ix.orderColumn), table);
+    db.run(QStringLiteral("INSERT OR IGNORE INTO %1(gram,num,mid) SELECT substr(s.v,p.n,k.k), s.num, s.mid FROM (%2) s, "
+                          "(SELECT 1 AS k UNION ALL SELECT 2) k, %3 p WHERE p.n<=length(s.v)-k.k+1 ORDER BY 1,2,3")
+               .arg(g, values.join(QStringLiteral(" UNION ALL ")), pos));
+}
+
+// PostgreSQL: the grams of one row's values (`rec` NEW or OLD) as a SELECT of gram.
+QString pgRowGrams(const GramIndex &ix, const QString &rec)
+{
+    QStringList values;
+    for (const QString &c : ix.columns)
+        values << rec + QLatin1Char('.') + Dialect::ident(c);
+    return QStringLiteral("SELECT DISTINCT substr(lower(v),n,k) FROM unnest(ARRAY[%1]::text[]) v, "
+                          "LATERAL generate_series(1,char_length(v)) n, (VALUES (1),(2)) kk(k) WHERE n+k-1<=char_length(v)")
+        .arg(values.join(QLatin1Char(',')));
+}
+
+bool pgGramsPresent(const Database &db, const GramIndex &ix)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() AND tablename=?"), {ix.gramTable()}).isValid() &&
+           db.scalar(QStringLiteral("SELECT 1 FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid "
+                                    "WHERE c.relnamespace=current_schema()::regnamespace AND t.tgname=?"),
+                     {ix.gramTable() + QStringLiteral("_trg")})
+               .isValid();
+}
+
+void pgDropGrams(Database &db, const GramIndex &ix)
+{
+    db.run(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(Dialect::ident(ix.gramTable() + QStringLiteral("_trg")), Dialect::ident(ix.table)));
+    db.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Dialect::ident(ix.gramTable())));
+    db.run(QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(Dialect::ident(gramFunction(ix))));
+}
+
+void pgEnsureGrams(Database &db, const GramIndex &ix)
+{
+    if (pgGramsPresent(db, ix))
+        return;
+    pgDropGrams(db, ix);
+    const QString g = Dialect::ident(ix.gramTable());
+    const QString table = Dialect::ident(ix.table);
+    const QString order = Dialect::ident(ix.orderColumn);
+    // The order key sorts as the table's numbered column does: in byte order.
+    db.run(QStringLiteral("CREATE TABLE %1 (gram TEXT NOT NULL, num TEXT COLLATE \"C\" NOT NULL, mid INTEGER NOT NULL, "
+                          "PRIMARY KEY (gram, num, mid))").arg(g));
+    QStringList unchanged{QStringLiteral("OLD.ID=NEW.ID")};
+    for (const QString &c : ix.columns)
+        unchanged << QStringLiteral("OLD.%1 IS NOT DISTINCT FROM NEW.%1").arg(Dialect::ident(c));
+    if (!ix.columns.contains(ix.orderColumn))
+        unchanged << QStringLiteral("OLD.%1 IS NOT DISTINCT FROM NEW.%1").arg(order);
+    db.run(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $vtgram$ BEGIN "
+                          "IF TG_OP='UPDATE' AND %6 THEN RETURN NULL; END IF; "
+                          "IF TG_OP IN ('DELETE','UPDATE') THEN "
+                          "DELETE FROM %2 WHERE num=coalesce(OLD.%3,'') AND mid=OLD.ID AND gram IN (%4); END IF; "
+                          "IF TG_OP IN ('INSERT','UPDATE') THEN "
+                          "INSERT INTO %2(gram,num,mid) SELECT s.gram, coalesce(NEW.%3,''), NEW.ID FROM (%5) s(gram) "
+                          "ON CONFLICT DO NOTHING; END IF; "
+                          "RETURN NULL; END $vtgram$")
+               .arg(Dialect::ident(gramFunction(ix)), g, order, pgRowGrams(ix, QStringLiteral("OLD")),
+                    pgRowGrams(ix, QStringLiteral("NEW")), unchanged.join(QStringLiteral(" AND "))));
+    // Without "UPDATE OF <columns>": a trigger naming columns would keep their type from
+    // ever being altered. Updates of other columns return at once (see above).
+    db.run(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE OR UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
+               .arg(Dialect::ident(ix.gramTable() + QStringLiteral("_trg")), table, Dialect::ident(gramFunction(ix))));
+    QStringList values;
+    for (const QString &c : ix.columns)
+        values << QStringLiteral("SELECT lower(%1) AS v, coalesce(%2,'') AS num, ID AS mid FROM %3").arg(Dialect::ident(c), order, table);
+    db.run(QStringLiteral("INSERT INTO %1(gram,num,mid) SELECT DISTINCT substr(s.v,n,k), s.num, s.mid FROM (%2) s, "
+                          "LATERAL generate_series(1,char_length(s.v)) n, (VALUES (1),(2)) kk(k) WHERE n+k-1<=char_length(s.v)")
+               .arg(g, values.join(QStringLiteral(" UNION ALL "))));
+}
+
+} // namespace
+
+void ensureGrams(Database &db, const GramIndex &ix)
+{
+    if (db.dialect().isSqlite())
+        sqliteEnsureGrams(db, ix);
+    else
+        pgEnsureGrams(db, ix);
+    rememberGrams(db, ix, true);
+}
+
+bool gramsIndexed(const Database &db, const GramIndex &ix)
+{
+    if (QSqlDriver *driver = db.handle().driver()) {
+        const QVariant known = driver->property(gramCacheKey(ix).constData());
+        if (known.isValid())
+            return known.toBool();
+    }
+    const bool present = db.dialect().isSqlite() ? sqliteGramsPresent(db, ix) : pgGramsPresent(db, ix);
+    rememberGrams(db, ix, present);
+    return present;
+}
+
+void dropGrams(Database &db, const GramIndex &ix)
+{
+    if (db.dialect().isSqlite())
+        sqliteDropGrams(db, ix);
+    else
+        pgDropGrams(db, ix);
+    rememberGrams(db, ix, false);
+}
+
 SqlCondition containsCheck(const Database &db, const QString &column, const QString &term, bool byScan)
 {
     const QString col = Dialect::ident(column);

@@ -19,6 +19,19 @@ struct TextIndex {
     QString ftsTable() const { return table + QStringLiteral("_trgm"); }
 };
 
+// The one- and two-character pieces ("grams") of some text columns of a table keyed by an
+// integer ID, one row per gram and table row, in a table of its own ordered by (gram, order
+// key, ID): the rows containing a short term are read in the list's order straight from it,
+// where a trigram index cannot serve the term and a walk over the table meets rare terms late.
+// Latin letters are kept in lower case, as LIKE compares them. Triggers keep it in step, so
+// each write updates it inside the writer's own transaction.
+struct GramIndex {
+    QString table;
+    QStringList columns;
+    QString orderColumn;
+    QString gramTable() const { return table + QStringLiteral("_gram"); }
+};
+
 // A condition with its bound values.
 struct SqlCondition {
     QString sql;
@@ -62,6 +75,17 @@ SqlCondition containsCheck(const Database &db, const QString &column, const QStr
 // A superset as candidates() is. Lets a caller choose between fetching few rows by key and
 // an ordered walk, in which many matches fill a first page early.
 std::optional<QList<qint64>> candidateKeys(const Database &db, const TextIndex &ix, const QString &term, int cap);
+
+// Terms of up to this many characters are found through a gram index.
+constexpr int kMaxGramChars = 2;
+
+// Creates what is missing of a gram index (table, triggers) and fills a new one from the
+// table. Call inside the schema's transaction. Throws DbError.
+void ensureGrams(Database &db, const GramIndex &ix);
+// Whether the gram index is there (remembered per connection).
+bool gramsIndexed(const Database &db, const GramIndex &ix);
+// Removes the gram index and its triggers.
+void dropGrams(Database &db, const GramIndex &ix);
 
 } // namespace textsearch
 } // namespace vt

@@ -15,7 +15,8 @@ class Database;
 // typed filter is trimmed and bound as a LIKE pattern on 编号, 卡号 and 姓名, matching
 // anywhere, with % and _ taken as plain characters and letters in any case.
 //
-// A filter the substring index serves and few members match is answered by fetching those
+// A filter of one or two characters reads its members in 编号 order from the gram index; a
+// longer one the substring index serves and few members match is answered by fetching those
 // members by key; any other filter walks the 编号 order, where common matches fill the
 // first page early.
 class MemberPickQuery {
@@ -26,6 +27,8 @@ public:
     static const QStringList &shownColumns();
     // The substring index of 编号, 卡号 and 姓名.
     static const TextIndex &searchIndex();
+    // The gram index of the same columns, in 编号 order.
+    static const GramIndex &gramIndex();
     // The most matches fetched by key; a filter matching more walks the 编号 order.
     static constexpr int kKeyFetchLimit = 2000;
 
@@ -49,6 +52,8 @@ private:
     QString m_filter;
     // Keys of the matching members, when fetched by key; decided on first use.
     mutable std::optional<std::optional<QList<qint64>>> m_keys;
+    // Whether the filter is read from the gram index; decided on first use.
+    mutable std::optional<bool> m_byGram;
 };
 
 } // namespace vt

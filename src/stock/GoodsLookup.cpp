@@ -7,6 +7,7 @@
 #include "framework/Schema.h"
 #include "framework/TextSearch.h"
 #include <QSqlQuery>
+#include <algorithm>
 #include <limits>
 
 namespace vt {
@@ -90,21 +91,34 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
         if (c == QStringLiteral("名称") || c == QStringLiteral("拼音简码"))
             containing << c;
     SqlCondition index = containing.isEmpty() ? SqlCondition() : textsearch::candidates(db, ix, t, containing);
-    if (!index.sql.isEmpty() && candidateCap > 0 && textsearch::countCandidates(db, ix, t, containing, candidateCap) > candidateCap)
-        index = {};
+    if (!index.sql.isEmpty()) {
+        const int n = textsearch::countCandidates(db, ix, t, containing, std::max(candidateCap, 0));
+        if (candidateCap > 0 && n > candidateCap)
+            index = {};
+        else if (n == 0)
+            // No name or code contains the term (a scanned barcode, a goods number): one key
+            // instead of the key list, whose temporary table costs a scanned code ten times its
+            // look-up. No row passes the checks, whatever that key names; a key keeps SQLite's
+            // plan on the indexes (a constant false would make it scan).
+            index = {QStringLiteral("ID=0"), {}};
+    }
 
     GoodsQuery q;
     QStringList terms;
     for (const QString &c : order) {
         if (containing.contains(c))
             continue;
-        // Most goods leave their barcodes empty, so SQLite's statistics rate "barcode=?" as
-        // matching every row and scan the whole table for the OR. As a key list of its own
-        // the term keeps its index whatever the statistics say.
-        if (db.dialect().isSqlite() && c != QStringLiteral("编号"))
-            terms << QStringLiteral("(ID IN (SELECT ID FROM 商品档案 WHERE %1=?))").arg(c);
-        else
+        // Most goods leave their barcodes empty, so SQLite's statistics may rate "barcode=?"
+        // as matching every row and scan the whole table for the OR. A closed range of one
+        // value is the same rows but is estimated without those statistics, so it keeps the
+        // index; a key list (ID IN (SELECT …)) would too, but builds a temporary table per
+        // lookup, ten times the cost of the look-up itself.
+        if (db.dialect().isSqlite() && c != QStringLiteral("编号")) {
+            terms << QStringLiteral("(%1>=? AND %1<=?)").arg(c);
+            q.m_headBinds << t;
+        } else {
             terms << c + QStringLiteral("=?");
+        }
         q.m_headBinds << t;
     }
     if (index.sql.isEmpty()) {

@@ -17,9 +17,9 @@ struct Member {
 
 class MemberPickDb : public test::DbTest {};
 
-// Whichever way a text is answered (fetched by key when the substring index names few
-// members, an ordered walk when it names many or the text is short), the pages hold the
-// members LIKE gives, in 编号 order, each once.
+// Whichever way a text is answered (read from the gram index when it is short, fetched by
+// key when the substring index names few members, an ordered walk otherwise), the pages hold
+// the members LIKE gives, in 编号 order, each once, also after edits.
 TEST_P(MemberPickDb, EveryPlanGivesTheMembersOfTheRule)
 {
     const int n = MemberPickQuery::kKeyFetchLimit + 100;
@@ -47,30 +47,65 @@ TEST_P(MemberPickDb, EveryPlanGivesTheMembersOfTheRule)
         // LIKE: Latin letters in any case, other characters as they are
         return value.toLower().contains(term.toLower());
     };
-    for (const char *typed : {"共同名", "共同名3", "稀有", "稀有ab", "稀有Ab1003", "P00", "p0001", "%_", "100%_x", "zzz", "z"}) {
-        SCOPED_TRACE(typed);
-        const QString term = S(typed);
-        QList<Member> expected;
-        for (const Member &m : members)
-            if (m.type == S("储值卡") && (contains(m.no, term) || contains(m.card, term) || contains(m.name, term)))
-                expected << m;
-        std::sort(expected.begin(), expected.end(),
-                  [](const Member &a, const Member &b) { return a.no != b.no ? a.no < b.no : a.id < b.id; });
+    auto checkEveryText = [&] {
+        for (const char *typed : {"共同名", "共同名3", "稀有", "稀有ab", "稀有Ab1003", "P00", "p0001", "%_", "100%_x", "zzz", "z",
+                                  "ab", "AB", "3", "_", "%", "名", "新名", "p0"}) {
+            SCOPED_TRACE(typed);
+            const QString term = S(typed);
+            QList<Member> expected;
+            for (const Member &m : members)
+                if (m.type == S("储值卡") && (contains(m.no, term) || contains(m.card, term) || contains(m.name, term)))
+                    expected << m;
+            std::sort(expected.begin(), expected.end(),
+                      [](const Member &a, const Member &b) { return a.no != b.no ? a.no < b.no : a.id < b.id; });
 
-        const MemberPickQuery q(db(), S("类型='储值卡'"), QLatin1Char(' ') + term + QLatin1Char(' '));
-        QList<qint64> got;
-        MemberPickQuery::Page page = q.firstPage(300);
-        for (int guard = 0; guard < 100; ++guard) {
-            for (const QVariantList &row : page.rows)
-                got << row.last().toLongLong();
-            if (!page.more)
-                break;
-            page = q.nextPage(page, 300);
+            const MemberPickQuery q(db(), S("类型='储值卡'"), QLatin1Char(' ') + term + QLatin1Char(' '));
+            QList<qint64> got;
+            MemberPickQuery::Page page = q.firstPage(300);
+            for (int guard = 0; guard < 100; ++guard) {
+                for (const QVariantList &row : page.rows)
+                    got << row.last().toLongLong();
+                if (!page.more)
+                    break;
+                page = q.nextPage(page, 300);
+            }
+            QList<qint64> want;
+            for (const Member &m : expected)
+                want << m.id;
+            EXPECT_EQ(got, want);
         }
-        QList<qint64> want;
-        for (const Member &m : expected)
-            want << m.id;
-        EXPECT_EQ(got, want);
+    };
+    {
+        SCOPED_TRACE("as stored");
+        checkEveryText();
+    }
+    // Edits of the searched columns, a number change and deletions reach the indexes.
+    {
+        Transaction tx(db());
+        for (int k = 0; k < members.size(); k += 97) {
+            Member &m = members[k];
+            m.name = S("新名") + m.name.right(2);
+            m.card = m.card + S("Ab");
+            if (k % 2)
+                m.no = S("Q") + m.no;
+            db().run(S("UPDATE 会员档案 SET 姓名=?, 卡号=?, 编号=? WHERE ID=?"), {m.name, m.card, m.no, m.id});
+        }
+        db().run(S("UPDATE 会员档案 SET 积分=积分+1"));   // other columns: nothing to re-index
+        for (int k = members.size() - 1; k >= 0; k -= 211) {
+            db().run(S("DELETE FROM 会员档案 WHERE ID=?"), {members[k].id});
+            members.removeAt(k);
+        }
+        tx.commit();
+    }
+    {
+        SCOPED_TRACE("after edits");
+        checkEveryText();
+    }
+    // Without the gram index short texts walk the 编号 order: the same members.
+    textsearch::dropGrams(db(), MemberPickQuery::gramIndex());
+    {
+        SCOPED_TRACE("without the gram index");
+        checkEveryText();
     }
 }
 
