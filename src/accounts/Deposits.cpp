@@ -1,4 +1,5 @@
 #include "Deposits.h"
+#include "framework/Schema.h"
 #include "framework/TransientRetry.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -31,6 +32,8 @@ static DepositResult MoveDepositOnce(TDM &dm, const DepositRequest &r)
         return refuse(OpResult::fail(kMsgDepositAmountTooLarge, kDepositFieldAmount));
     if (typed->isZero())
         return refuse(OpResult::fail(kMsgDepositAmountZero, kDepositFieldAmount));
+    if (const OpResult c = schema::checkCharacters(r.remark, QStringLiteral("备注")); !c)
+        return refuse(c);
     const Money size = typed->isNegative() ? -*typed : *typed;
     const Money signedAmount = r.giveBack ? -size : size;
 

@@ -1,4 +1,5 @@
 #include "MonthlyPackages.h"
+#include "framework/Schema.h"
 #include "framework/TransientRetry.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -151,6 +152,8 @@ OpResult CheckPackageEntry(const PackageRequest &request)
 {
     if (request.range.trimmed().isEmpty())
         return OpResult::fail(kMsgPackageRangeEmpty, kPackageFieldRange);
+    if (const OpResult c = schema::checkCharacters(request.range, QStringLiteral("有效范围"), kPackageFieldRange); !c)
+        return c;
     bool ok = false;
     const qint64 months = request.months.trimmed().toLongLong(&ok);
     if (!ok || months <= 0)

@@ -1,5 +1,7 @@
 #include "CardStatus.h"
+#include "framework/Schema.h"
 #include "app/TDM.h"
+#include "framework/Schema.h"
 #include "framework/Database.h"
 #include "framework/Dialect.h"
 #include "framework/Password.h"
@@ -161,6 +163,10 @@ OpResult ReplaceCard(TDM &dm, const ReplaceCardRequest &r)
     const QString newCard = r.newCard.trimmed();
     if (newCard.isEmpty())
         return OpResult::fail(kMsgReplaceCardEmpty, kCardFieldNewCard);
+    if (const OpResult c = schema::checkText(newCard, QStringLiteral("新卡号"), kCardFieldNewCard); !c)
+        return c;
+    if (const OpResult c = schema::checkCharacters(r.remark, QStringLiteral("备注")); !c)
+        return c;
     Database &db = dm.db();
     try {
         Transaction tx(db);

@@ -2,7 +2,10 @@
 // each is stored exactly or refused with the program's own message, never a database
 // error or a crash, and nothing outside the operation changes.
 #include "LedgerPostings.h"
+#include "accounts/Cancellation.h"
 #include "accounts/CountTopUp.h"
+#include "accounts/Deposits.h"
+#include "accounts/MonthlyPackages.h"
 #include "accounts/PointsGift.h"
 #include "accounts/TopUp.h"
 #include "sales/PostReturn.h"
@@ -19,6 +22,7 @@
 #include "framework/Schema.h"
 #include "funds/DailyIo.h"
 #include "maintenance/Ledger.h"
+#include "members/CardStatus.h"
 #include "members/Dictionaries.h"
 #include "members/Levels.h"
 #include "members/MemberPick.h"
@@ -584,6 +588,100 @@ TEST_P(HostileDb, AccountAndSalePostingsTakeHostileAmountsAndRemarks)
         });
         if (sold)
             EXPECT_TRUE(storedAs(value(S("SELECT 备注 FROM 销售单 ORDER BY ID DESC")), h.text));
+    }
+    expectBalanced();
+}
+
+// Deposits, cancellation and recovery, monthly packages and card replacement: amounts as
+// typed and remarks, ranges and card numbers as hostile texts.
+TEST_P(HostileDb, CardAndDepositOperationsTakeHostileAmountsAndTexts)
+{
+    for (const QString &right : {kDepositRight, kCancelRight, kPackageRight, kReplaceCardRight})
+        dm().CurrentRights.flags[right] = true;
+    // D is cancelled and recovered over and over; its balance is set between rounds.
+    db().run(S("INSERT INTO 会员档案 (编号,卡号,姓名,类型,级别,状态,卡内金额,办卡押金) VALUES ('D','KD','会员D',?,'普通',?,0,0)"),
+             {kCardStored, kStatusActive});
+    const QStringList depositTables{S("会员办卡押金处理"), S("会员档案")};
+    const QStringList cancelTables{S("会员注销信息"), S("会员档案")};
+    const QStringList packageTables{S("会员包月"), S("会员档案")};
+    auto depositOf = [&](const char *no) { return Money::fromVariant(value(S("SELECT 办卡押金 FROM 会员档案 WHERE 编号=?"), {S(no)})); };
+    auto package = [&](const QString &range, const QString &months, const QString &fee) {
+        const OpResult r = guarded(S("package"), packageTables, [&] {
+            PackageRequest p{S("B"), range, months, fee, fee, QDate::currentDate(), PackageEndDate(QDate::currentDate(), 1),
+                             0, fee, S("0")};
+            return SellPackage(dm(), p).status;
+        });
+        if (r)   // finished, so the next round may sell again
+            db().run(S("UPDATE 会员包月 SET 是否结束=? WHERE 是否结束=?"), {true, false});
+        return r;
+    };
+    for (const QString &n : hostileNumbers()) {
+        SCOPED_TRACE(n.toStdString());
+        for (const bool giveBack : {false, true}) {
+            const Money before = depositOf("B");
+            if (guarded(S("deposit"), depositTables, [&] { return MoveDeposit(dm(), {S("B"), giveBack, n, QString()}).status; })) {
+                ASSERT_TRUE(Money::parse(n).has_value());
+                const Money size = Money::parse(n)->isNegative() ? -*Money::parse(n) : *Money::parse(n);
+                EXPECT_EQ(depositOf("B"), giveBack ? before - size : before + size);
+            }
+        }
+        for (const int field : {0, 1}) {
+            db().run(S("UPDATE 会员档案 SET 卡内金额=100, 办卡押金=100 WHERE 编号='D'"));
+            const QString deposit = field == 0 ? n : S("0"), balance = field == 1 ? n : S("0");
+            if (guarded(S("cancel"), cancelTables, [&] { return CancelMember(dm(), {S("D"), deposit, balance}); })) {
+                ASSERT_TRUE(Money::parse(n).has_value());
+                EXPECT_EQ(Money::fromVariant(value(S("SELECT 返还办卡押金+返还卡内余额 FROM 会员注销信息 ORDER BY ID DESC"))),
+                          *Money::parse(n));
+            } else {
+                ASSERT_TRUE(CancelMember(dm(), {S("D"), S("0"), S("0")}).ok);
+            }
+            if (guarded(S("recover"), cancelTables, [&] { return RecoverMember(dm(), {S("D"), deposit, balance}); })) {
+                EXPECT_EQ(depositOf("D") + Money::fromVariant(value(S("SELECT 卡内金额 FROM 会员档案 WHERE 编号='D'"))),
+                          Money::parse(n).value_or(Money()));
+            } else {
+                ASSERT_TRUE(RecoverMember(dm(), {S("D"), S("0"), S("0")}).ok);
+            }
+        }
+        if (package(kPackageAllServices, S("1"), n))
+            EXPECT_EQ(Money::fromVariant(value(S("SELECT 总费用 FROM 会员包月 ORDER BY ID DESC"))),
+                      Money::parse(n).value_or(Money()));
+        if (package(kPackageAllServices, n, S("0")))
+            EXPECT_EQ(value(S("SELECT 包月月数 FROM 会员包月 ORDER BY ID DESC")).toLongLong(), n.trimmed().toLongLong());
+        expectBalanced();
+    }
+    // Every table that copies a card number follows a replaced card.
+    QStringList cardTables{S("会员换卡信息"), S("会员档案")};
+    for (const TableDef &t : schema::tables())
+        for (const ColumnDef &c : t.columns)
+            if (c.name == S("会员卡号") || c.name == S("介绍人卡号"))
+                cardTables << t.name;
+    int serial = 0;
+    for (const Hostile &h : hostileTexts()) {
+        SCOPED_TRACE(h.label);
+        // Remarks and ranges have no length limit but take no control character.
+        const bool storable = !HasForbiddenChars(h.text);
+        const OpResult depositRemark =
+            guarded(S("deposit remark"), depositTables, [&] { return MoveDeposit(dm(), {S("B"), false, S("1"), h.text}).status; });
+        EXPECT_EQ(depositRemark.ok, storable);
+        if (depositRemark)
+            EXPECT_TRUE(storedAs(value(S("SELECT 备注 FROM 会员办卡押金处理 ORDER BY ID DESC")), h.text));
+        const OpResult range = package(h.text, S("1"), S("0"));
+        EXPECT_EQ(range.ok, storable);
+        if (range)
+            EXPECT_TRUE(storedAs(value(S("SELECT 有效范围 FROM 会员包月 ORDER BY ID DESC")), h.text));
+        const OpResult newCard = guarded(S("new card"), cardTables, [&] { return ReplaceCard(dm(), {S("A"), h.text, QString()}); });
+        if (!storable || schema::textLength(h.text.trimmed()) > schema::kTextLength)
+            EXPECT_FALSE(newCard.ok);
+        if (newCard) {
+            EXPECT_TRUE(storedAs(value(S("SELECT 卡号 FROM 会员档案 WHERE 编号='A'")), h.text));
+            // The member is found again by the new card, as plain characters.
+            EXPECT_EQ(FindMember(db(), h.text.trimmed()).value(S("编号")).toString(), S("A"));
+        }
+        const QString card = QStringLiteral("R%1").arg(++serial);
+        const OpResult cardRemark = guarded(S("card remark"), cardTables, [&] { return ReplaceCard(dm(), {S("A"), card, h.text}); });
+        EXPECT_EQ(cardRemark.ok, storable);
+        if (cardRemark)
+            EXPECT_TRUE(storedAs(value(S("SELECT 备注 FROM 会员换卡信息 ORDER BY ID DESC")), h.text));
     }
     expectBalanced();
 }
