@@ -443,6 +443,14 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
                         + importmsg::kBadCell.arg(sheetRow).arg(headers.at(t.sheetColumn), cell.toText(), typeWord(t.type));
                     return result;   // the transaction rolls back
                 }
+                if (settings.nonNegativeFields.contains(t.column, Qt::CaseInsensitive)
+                    && (t.type == ColType::Money ? Money::fromVariant(*v).isNegative() : v->toDouble() < 0)) {
+                    result.failedRow = sheetRow;
+                    result.failedColumn = t.column;
+                    result.message = importmsg::kBadFormat + QLatin1Char('\n')
+                        + importmsg::kCellNegative.arg(sheetRow).arg(headers.at(t.sheetColumn));
+                    return result;   // the transaction rolls back
+                }
                 values << *v;
             }
             if (!anyValue) {

@@ -24,6 +24,7 @@ inline const QString kBadFormat = QStringLiteral("格式有误,导入失败!");
 // Details the original program did not give: which row and column, and why.
 inline const QString kBadCell = QStringLiteral("第 %1 行 [ %2 ] 的内容 \"%3\" 不是有效的%4");
 inline const QString kCellControlChars = QStringLiteral("第 %1 行 [ %2 ] 的内容含有不能保存的控制字符");
+inline const QString kCellNegative = QStringLiteral("第 %1 行 [ %2 ] 的内容不能为负数");
 inline const QString kCellTooLong = QStringLiteral("第 %1 行 [ %2 ] 的内容太长，最多只能有 %3 个字");
 inline const QString kRowFailed = QStringLiteral("第 %1 行导入失败,没有导入任何数据:\n%2");
 inline const QString kNoCommonColumns = QStringLiteral("EXCEL表中没有任何可以导入数据表 [ %1 ] 的项目字段");
@@ -45,6 +46,8 @@ struct ExcelImportSettings {
     // Values of inserted rows for columns the sheet does not carry (a new row must not
     // miss what the program's own new records always have).
     QVariantMap insertDefaults;
+    // Columns whose value can never be below zero (what the table's editor refuses too).
+    QStringList nonNegativeFields;
 };
 
 enum class ExcelImportMode {

@@ -253,17 +253,6 @@ void TfrmMemRec::importExcel()
 {
     if (!m_import->isEnabled())
         return;
-    ExcelImportSettings s;
-    s.table = QStringLiteral("会员档案");
-    // Rows without a number are numbered like new members.
-    s.numberColumn = QStringLiteral("编号");
-    s.numberStart = QStringLiteral("00001");
-    s.numberWidth = 5;
-    s.numberPrefix = m_dm.params.店铺编号;
-    s.requiredFields = {QStringLiteral("编号"), QStringLiteral("卡号"), QStringLiteral("姓名")};
-    s.excludedFields = {QStringLiteral("ID"), QStringLiteral("照片"), QStringLiteral("IMAGE"), QStringLiteral("密码")};
-    s.defaultKeyFields = {QStringLiteral("编号")};
-    s.insertDefaults = ImportedMemberDefaults(m_dm);
-    TfrmExcelToDataDialog::run(this, m_dm.db(), s, [this](const QString &text) { m_dm.WriteOperationLog(text); });
+    TfrmExcelToDataDialog::run(this, m_dm.db(), MemberImportSettings(m_dm), [this](const QString &text) { m_dm.WriteOperationLog(text); });
     showAll();
 }

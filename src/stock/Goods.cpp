@@ -223,6 +223,12 @@ ExcelImportSettings GoodsImportSettings(TDM &dm)
     s.excludedFields = {QStringLiteral("ID")};
     s.defaultKeyFields = {QStringLiteral("编号")};
     s.insertDefaults = ImportedGoodsDefaults(dm);
+    // As the editor: no negative amount, no opening stock below zero (no document explains it).
+    s.nonNegativeFields = {kStock};
+    if (const TableDef *t = schema::table(kGoodsTable))
+        for (const ColumnDef &c : t->columns)
+            if (c.type == ColType::Money)
+                s.nonNegativeFields << c.name;
     return s;
 }
 

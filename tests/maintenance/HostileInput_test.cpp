@@ -26,6 +26,7 @@
 #include "members/Dictionaries.h"
 #include "members/Levels.h"
 #include "members/MemberPick.h"
+#include "members/MemberRules.h"
 #include "members/Members.h"
 #include "stock/Goods.h"
 #include "stock/GoodsClasses.h"
@@ -728,16 +729,32 @@ TEST_P(HostileDb, StockDocumentsTakeHostileQuantitiesPricesAndTexts)
     expectBalanced();
 }
 
-// Excel import of goods: one sheet per hostile cell, as the name, the barcode and the
-// numbers; each sheet is imported whole or not at all.
+// Excel import of goods and of members: one sheet per hostile cell, as a name, a code and
+// the numbers; each sheet is imported whole or not at all.
 TEST_P(HostileDb, ExcelImportCellsAreStoredExactlyOrTheSheetIsRefused)
 {
+    dm().CurrentRights.flags[kMemberWriteRight] = true;
+    // Per importer: its table, the sheet's captions (number, name, code, an empty text
+    // column, a money column, a number column, a fixed class) and that class.
+    struct Importer {
+        const char *label;
+        QString table;
+        QStringList heads;
+        QString fixedClass;
+        ExcelImportSettings settings;
+    };
+    const QList<Importer> importers{
+        {"goods", S("商品档案"), {S("编号"), S("名称"), S("条形码"), S("辅助条码"), S("零售价"), S("库存数量"), S("类型")},
+         S("食品"), GoodsImportSettings(dm())},
+        {"members", S("会员档案"), {S("编号"), S("姓名"), S("卡号"), S("住址"), S("卡内金额"), S("卡内次数"), S("级别")},
+         S("普通"), MemberImportSettings(dm())},
+    };
     QTemporaryDir dir;
     const QString file = dir.filePath(S("hostile.xlsx"));
     struct Sheet {
-        QString name, barcode;
-        std::optional<double> price, stock;   // number cells
-        QString priceText, stockText;         // text cells otherwise
+        QString name, code;
+        std::optional<double> money, number;   // number cells
+        QString moneyText, numberText;         // text cells otherwise
     };
     QList<Sheet> sheets;
     for (const Hostile &h : hostileTexts())
@@ -745,61 +762,67 @@ TEST_P(HostileDb, ExcelImportCellsAreStoredExactlyOrTheSheetIsRefused)
             sheets << Sheet{h.text, S("B") + h.text, 1.5, 2, {}, {}};
     for (const QString &n : hostileNumbers())
         if (!n.contains(QChar(u'\0')))
-            sheets << Sheet{S("数") + QString::number(sheets.size()), QString(), {}, {}, n, n};
+            sheets << Sheet{S("数") + QString::number(sheets.size()), S("C") + QString::number(sheets.size()), {}, {}, n, n};
     for (double d : {1e308, -1e308, 1e15, 123456789012.0, 2147483648.0, -0.0, 12.345})
-        sheets << Sheet{S("数") + QString::number(sheets.size()), QString(), d, d, {}, {}};
-    {
-        lxw_workbook *wb = workbook_new(QFile::encodeName(file).constData());
-        for (int i = 0; i < sheets.size(); ++i) {
-            lxw_worksheet *ws = workbook_add_worksheet(wb, QStringLiteral("s%1").arg(i).toUtf8().constData());
-            const char *heads[] = {"编号", "名称", "条形码", "辅助条码", "零售价", "库存数量", "类型"};
-            for (int c = 0; c < 7; ++c)
-                worksheet_write_string(ws, 0, c, heads[c], nullptr);
-            const Sheet &sh = sheets.at(i);
-            worksheet_write_string(ws, 1, 0, QStringLiteral("X%1").arg(i).toUtf8().constData(), nullptr);
-            worksheet_write_string(ws, 1, 1, sh.name.toUtf8().constData(), nullptr);
-            worksheet_write_string(ws, 1, 2, sh.barcode.toUtf8().constData(), nullptr);
-            worksheet_write_string(ws, 1, 6, "食品", nullptr);
-            if (sh.price) {
-                worksheet_write_number(ws, 1, 4, *sh.price, nullptr);
-                worksheet_write_number(ws, 1, 5, *sh.stock, nullptr);
-            } else {
-                worksheet_write_string(ws, 1, 4, sh.priceText.toUtf8().constData(), nullptr);
-                worksheet_write_string(ws, 1, 5, sh.stockText.toUtf8().constData(), nullptr);
+        sheets << Sheet{S("数") + QString::number(sheets.size()), S("C") + QString::number(sheets.size()), d, d, {}, {}};
+    for (const Importer &im : importers) {
+        SCOPED_TRACE(im.label);
+        {
+            lxw_workbook *wb = workbook_new(QFile::encodeName(file).constData());
+            for (int i = 0; i < sheets.size(); ++i) {
+                lxw_worksheet *ws = workbook_add_worksheet(wb, QStringLiteral("s%1").arg(i).toUtf8().constData());
+                for (int c = 0; c < im.heads.size(); ++c)
+                    worksheet_write_string(ws, 0, c, im.heads.at(c).toUtf8().constData(), nullptr);
+                const Sheet &sh = sheets.at(i);
+                worksheet_write_string(ws, 1, 0, QStringLiteral("X%1").arg(i).toUtf8().constData(), nullptr);
+                worksheet_write_string(ws, 1, 1, sh.name.toUtf8().constData(), nullptr);
+                worksheet_write_string(ws, 1, 2, sh.code.toUtf8().constData(), nullptr);
+                worksheet_write_string(ws, 1, 6, im.fixedClass.toUtf8().constData(), nullptr);
+                if (sh.money) {
+                    worksheet_write_number(ws, 1, 4, *sh.money, nullptr);
+                    worksheet_write_number(ws, 1, 5, *sh.number, nullptr);
+                } else {
+                    worksheet_write_string(ws, 1, 4, sh.moneyText.toUtf8().constData(), nullptr);
+                    worksheet_write_string(ws, 1, 5, sh.numberText.toUtf8().constData(), nullptr);
+                }
             }
+            ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
         }
-        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
-    }
-    for (int i = 0; i < sheets.size(); ++i) {
-        const Sheet &sh = sheets.at(i);
-        SCOPED_TRACE(sh.name.left(20).toStdString() + " / " + (sh.price ? QString::number(*sh.price) : sh.priceText).toStdString());
-        ExcelImportRequest request;
-        request.fileName = file;
-        request.sheet = QStringLiteral("s%1").arg(i);
-        request.keyFields = QStringList{S("编号")};
-        ExcelImportResult result;
-        const OpResult r = guarded(S("excel import"), {S("商品档案")}, [&] {
-            result = ImportFromExcel(db(), GoodsImportSettings(dm()), request);
-            return result.ok ? OpResult::success() : OpResult::fail(result.message);
-        });
-        if (!r.ok)
-            continue;
-        EXPECT_EQ(result.inserted, 1);
-        const QString number = QStringLiteral("X%1").arg(i);
-        EXPECT_TRUE(storedAs(value(S("SELECT 名称 FROM 商品档案 WHERE 编号=?"), {number}), sh.name));
-        EXPECT_TRUE(storedAs(value(S("SELECT 条形码 FROM 商品档案 WHERE 编号=?"), {number}), sh.barcode));
-        const Money price = Money::fromVariant(value(S("SELECT 零售价 FROM 商品档案 WHERE 编号=?"), {number}));
-        const double stock = value(S("SELECT 库存数量 FROM 商品档案 WHERE 编号=?"), {number}).toDouble();
-        if (sh.price) {
-            EXPECT_EQ(price, Money::fromDouble(*sh.price));
-            EXPECT_EQ(stock, *sh.stock);
-        } else {
-            ASSERT_TRUE(sh.priceText.trimmed().isEmpty() || Money::parse(sh.priceText).has_value());
-            EXPECT_EQ(price, Money::parse(sh.priceText).value_or(Money()));
-            EXPECT_EQ(stock, sh.stockText.trimmed().toDouble());
+        auto cell = [&](int column, const QString &number) {
+            return value(QStringLiteral("SELECT %1 FROM %2 WHERE 编号=?").arg(im.heads.at(column), im.table), {number});
+        };
+        for (int i = 0; i < sheets.size(); ++i) {
+            const Sheet &sh = sheets.at(i);
+            SCOPED_TRACE(sh.name.left(20).toStdString() + " / " + (sh.money ? QString::number(*sh.money) : sh.moneyText).toStdString());
+            ExcelImportRequest request;
+            request.fileName = file;
+            request.sheet = QStringLiteral("s%1").arg(i);
+            request.keyFields = QStringList{S("编号")};
+            ExcelImportResult result;
+            const OpResult r = guarded(S("excel import"), {im.table}, [&] {
+                result = ImportFromExcel(db(), im.settings, request);
+                return result.ok ? OpResult::success() : OpResult::fail(result.message);
+            });
+            if (!r.ok)
+                continue;
+            EXPECT_EQ(result.inserted, 1);
+            const QString number = QStringLiteral("X%1").arg(i);
+            EXPECT_TRUE(storedAs(cell(1, number), sh.name));
+            EXPECT_TRUE(storedAs(cell(2, number), sh.code));
+            const Money money = Money::fromVariant(cell(4, number));
+            const double stored = cell(5, number).toDouble();
+            if (sh.money) {
+                EXPECT_EQ(money, Money::fromDouble(*sh.money));
+                EXPECT_EQ(stored, *sh.number);
+            } else {
+                ASSERT_TRUE(sh.moneyText.trimmed().isEmpty() || Money::parse(sh.moneyText).has_value());
+                EXPECT_EQ(money, Money::parse(sh.moneyText).value_or(Money()));
+                EXPECT_EQ(stored, sh.numberText.trimmed().toDouble());
+            }
+            EXPECT_TRUE(std::isfinite(stored) && std::fabs(stored) < 1e15);
         }
-        EXPECT_TRUE(std::isfinite(stock) && std::fabs(stock) < 1e15);
     }
+    expectBalanced();
 }
 
 // The query dialogs paste typed values into a condition: whatever is typed, the condition
