@@ -1,6 +1,7 @@
 #include "TfrmMemWaringRec.h"
 #include "TfrmMemWaringInfo.h"
 #include "accounts/Reminders.h"
+#include "app/PostFlag.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/Dialect.h"
@@ -121,14 +122,6 @@ void TfrmMemWaringRec::afterLoad()
         exportItem->setEnabled(rows);
 }
 
-bool TfrmMemWaringRec::takePosted()
-{
-    if (m_dm.PostFlag != QStringLiteral("P"))
-        return false;
-    m_dm.PostFlag = QStringLiteral("C");
-    return true;
-}
-
 void TfrmMemWaringRec::openRow(int row)
 {
     if (row >= 0 && pages().model()->rowCount() > 0)
@@ -153,7 +146,7 @@ void TfrmMemWaringRec::editRow(int row)
         return;
     }
     editor.exec();
-    if (takePosted()) {
+    if (TakePosted(m_dm)) {
         reload();
         grid()->selectRow(qMin(row, pages().model()->rowCount() - 1));
     }
@@ -166,7 +159,7 @@ void TfrmMemWaringRec::addReminder()
     TfrmMemWaringInfo editor(m_dm, this);
     editor.startNew();
     editor.exec();
-    if (takePosted()) {
+    if (TakePosted(m_dm)) {
         showAll();
         if (auto *last = findChild<QAction *>(QStringLiteral("actLast")); last && last->isEnabled())
             last->trigger();

@@ -25,7 +25,6 @@ protected:
 private:
     void fillTree();
     void editRow(int row);
-    bool takePosted();
 
     vt::TDM &m_dm;
     QAction *m_add = nullptr;

@@ -310,6 +310,19 @@ void TfrmListBase::print()
     PrintList(this, m_paramDir, fallback, [&db, sql] { return ReportRowSource::fromSql(db, sql); });
 }
 
+void TfrmListBase::selectRowOfKey(qint64 key, int fallbackRow)
+{
+    const PageModel *model = m_pages.model();
+    if (model->rowCount() == 0)
+        return;
+    int row = key > 0 ? model->rowOfKey(key) : -1;
+    if (row < 0)
+        row = qBound(0, fallbackRow, model->rowCount() - 1);
+    m_grid->clearSelection();
+    m_grid->setCurrentIndex(model->index(row, qMax(0, model->columnIndex(QStringLiteral("编号")))));
+    m_grid->selectRow(row);
+}
+
 int TfrmListBase::currentRow() const
 {
     const QModelIndex i = m_grid->currentIndex();

@@ -72,6 +72,9 @@ public:
 
     // Row of the grid's current index, or -1.
     int currentRow() const;
+    // Selects the row of record `key` on the page shown, else the row `fallbackRow`
+    // (kept inside the page), with the current cell on 编号 when there is one.
+    void selectRowOfKey(qint64 key, int fallbackRow);
     QVariant currentValue(const QString &column) const;
 
     // The standard actions (tests and the main window use them).

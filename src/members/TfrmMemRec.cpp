@@ -1,5 +1,6 @@
 #include "TfrmMemRec.h"
 #include "TfrmMemInfo.h"
+#include "app/PostFlag.h"
 #include "app/TDM.h"
 #include "framework/TfrmExcelToDataDialog.h"
 #include "framework/widgets/Messages.h"
@@ -168,30 +169,6 @@ void TfrmMemRec::modifyCurrent()
     editRow(currentRow());
 }
 
-void TfrmMemRec::selectRowOfId(qint64 id, int fallbackRow)
-{
-    const PageModel *model = pages().model();
-    if (model->rowCount() == 0)
-        return;
-    int row = -1;
-    for (int r = 0; r < model->rowCount() && row < 0; ++r) {
-        if (model->value(r, QStringLiteral("ID")).toLongLong() == id)
-            row = r;
-    }
-    if (row < 0)
-        row = qBound(0, fallbackRow, model->rowCount() - 1);
-    grid()->selectRow(row);
-    grid()->setCurrentIndex(model->index(row, qMax(0, model->columnIndex(QStringLiteral("编号")))));
-}
-
-bool TfrmMemRec::takePosted()
-{
-    if (m_dm.PostFlag != QStringLiteral("P"))
-        return false;
-    m_dm.PostFlag = QStringLiteral("C");
-    return true;
-}
-
 void TfrmMemRec::editRow(int row)
 {
     if (row < 0)
@@ -205,9 +182,9 @@ void TfrmMemRec::editRow(int row)
         return;
     }
     editor.exec();
-    if (takePosted()) {
+    if (TakePosted(m_dm)) {
         reload();
-        selectRowOfId(id, row);
+        selectRowOfKey(id, row);
     }
 }
 
@@ -219,13 +196,13 @@ void TfrmMemRec::addMember(const QString &type)
     editor.setSaveAllowed(true);
     editor.startNew(type);
     editor.exec();
-    if (takePosted()) {
+    if (TakePosted(m_dm)) {
         showAll();
         if (auto *last = findChild<QAction *>(QStringLiteral("actLast")); last && last->isEnabled())
             last->trigger();
         const int rows = pages().model()->rowCount();
         if (rows > 0)
-            selectRowOfId(-1, rows - 1);
+            selectRowOfKey(-1, rows - 1);
     }
 }
 
@@ -246,7 +223,7 @@ void TfrmMemRec::deleteCurrent()
     if (!r)
         ui::showError(this, r.message);
     reload();
-    selectRowOfId(-1, row);
+    selectRowOfKey(-1, row);
 }
 
 void TfrmMemRec::importExcel()

@@ -31,9 +31,6 @@ protected:
 private:
     void fillTree();
     void editRow(int row);
-    void selectRowOfId(qint64 id, int fallbackRow);
-    // True once after the editor stored a row (PostFlag "P"); clears the mark.
-    bool takePosted();
 
     vt::TDM &m_dm;
     QAction *m_add = nullptr;

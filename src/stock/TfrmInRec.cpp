@@ -1,6 +1,7 @@
 #include "TfrmInRec.h"
 #include "TfrmInInfo.h"
 #include "TfrmInModInfo.h"
+#include "app/PostFlag.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/PageShow.h"
@@ -97,21 +98,13 @@ void TfrmInRec::afterLoad()
             a->setEnabled(rows);
 }
 
-bool TfrmInRec::takePosted()
-{
-    if (m_dm.PostFlag != QStringLiteral("P"))
-        return false;
-    m_dm.PostFlag = QStringLiteral("C");
-    return true;
-}
-
 void TfrmInRec::addLines()
 {
     if (!m_add->isVisible() || !m_add->isEnabled())
         return;
     TfrmInInfo dlg(m_dm, m_kind, this);
     dlg.exec();
-    if (takePosted())
+    if (TakePosted(m_dm))
         reload();
 }
 
@@ -128,7 +121,7 @@ void TfrmInRec::modifyCurrent()
     const qint64 id = currentValue(QStringLiteral("ID")).toLongLong();
     TfrmInModInfo dlg(m_dm, m_kind, id, m_modify->isVisible() && m_modify->isEnabled(), this);
     dlg.exec();
-    if (takePosted())
+    if (TakePosted(m_dm))
         reload();
 }
 
@@ -141,6 +134,6 @@ void TfrmInRec::deleteCurrent()
     const OpResult r = DeleteInOutLine(m_dm, m_kind, currentValue(QStringLiteral("ID")).toLongLong());
     if (!r.ok)
         ui::showError(this, r.message);
-    takePosted();
+    TakePosted(m_dm);
     reload();
 }

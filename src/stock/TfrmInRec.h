@@ -25,7 +25,6 @@ protected:
 
 private:
     void fillTree();
-    bool takePosted();
 
     vt::TDM &m_dm;
     vt::InOut m_kind;

@@ -2,6 +2,7 @@
 #include "TfrmLabelDesign.h"
 #include "TfrmLabelPreview.h"
 #include "TfrmSpInfo.h"
+#include "app/PostFlag.h"
 #include "app/Operators.h"
 #include "app/TDM.h"
 #include "app/TfrmConf.h"
@@ -232,27 +233,6 @@ void TfrmSpRec::modifyCurrent()
     editRow(currentRow());
 }
 
-void TfrmSpRec::selectRowOfId(qint64 id, int fallbackRow)
-{
-    const PageModel *model = pages().model();
-    if (model->rowCount() == 0)
-        return;
-    int row = id > 0 ? model->rowOfKey(id) : -1;
-    if (row < 0)
-        row = qBound(0, fallbackRow, model->rowCount() - 1);
-    grid()->clearSelection();
-    grid()->setCurrentIndex(model->index(row, qMax(0, model->columnIndex(QStringLiteral("编号")))));
-    grid()->selectRow(row);
-}
-
-bool TfrmSpRec::takePosted()
-{
-    if (m_dm.PostFlag != QStringLiteral("P"))
-        return false;
-    m_dm.PostFlag = QStringLiteral("C");
-    return true;
-}
-
 void TfrmSpRec::editRow(int row)
 {
     if (row < 0)
@@ -266,9 +246,9 @@ void TfrmSpRec::editRow(int row)
         return;
     }
     editor.exec();
-    if (takePosted()) {
+    if (TakePosted(m_dm)) {
         reload();
-        selectRowOfId(id, row);
+        selectRowOfKey(id, row);
     }
 }
 
@@ -280,13 +260,13 @@ void TfrmSpRec::addGoods(const QString &attribute)
     editor.setSaveAllowed(true);
     editor.startNew(attribute);
     editor.exec();
-    if (takePosted()) {
+    if (TakePosted(m_dm)) {
         showAll();
         if (QAction *last = findChild<QAction *>(QStringLiteral("actLast")); last && last->isEnabled())
             last->trigger();
         const int rows = pages().model()->rowCount();
         if (rows > 0)
-            selectRowOfId(-1, rows - 1);
+            selectRowOfKey(-1, rows - 1);
     }
 }
 
@@ -303,7 +283,7 @@ void TfrmSpRec::deleteCurrent()
     if (!r)
         ui::showError(this, r.message);
     reload();
-    selectRowOfId(-1, row);
+    selectRowOfKey(-1, row);
 }
 
 void TfrmSpRec::clearStock()
@@ -341,7 +321,7 @@ void TfrmSpRec::setSelectedCancelled(bool cancelled)
     // and the rows just switched leave it.
     if (m_cancel->isVisible() && m_restore->isVisible()) {
         reload();
-        selectRowOfId(ids.value(0), row);
+        selectRowOfKey(ids.value(0), row);
     } else {
         showAll();
     }

@@ -43,9 +43,7 @@ protected:
 private:
     void fillTree();
     void editRow(int row);
-    void selectRowOfId(qint64 id, int fallbackRow);
     void updateRowActions();
-    bool takePosted();
 
     vt::TDM &m_dm;
     Variant m_variant;
