@@ -76,9 +76,6 @@ QStringList MemberPickQuery::gramsToRead() const
         return {};
     if (textsearch::charCount(m_filter) <= textsearch::kMaxGramChars)
         return {m_filter};
-    // Longer texts PostgreSQL finds through its own trigram indexes.
-    if (!m_db->dialect().isSqlite())
-        return {};
     // Every member that contains the text contains each of its pieces: the two with the
     // fewest entries (counted no further than the limit) narrow the walk most.
     const QString count = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE gram=lower(?) LIMIT %2) c")
@@ -92,6 +89,32 @@ QStringList MemberPickQuery::gramsToRead() const
     for (qsizetype i = 0; i < ranked.size() && i < 2; ++i)
         out << ranked.at(i).second;
     return out;
+}
+
+std::optional<QList<qint64>> MemberPickQuery::pgMatchingKeys() const
+{
+    if (!textsearch::indexed(*m_db, searchIndex()))
+        return std::nullopt;
+    // Asked apart from the order, the planner reads few matches from the trigram indexes;
+    // ordered, it would walk the 编号 index through every member for a rare text.
+    QStringList any;
+    QVariantList binds;
+    for (const QString &column : searchIndex().columns) {
+        const SqlCondition c = textsearch::containsCheck(*m_db, column, m_filter, false);
+        any << c.sql;
+        binds << c.binds;
+    }
+    QSqlQuery q = m_db->run(QStringLiteral("SELECT ID FROM 会员档案 WHERE %1 LIMIT %2")
+                                .arg(any.join(QStringLiteral(" OR ")))
+                                .arg(kKeyFetchLimit + 1),
+                            binds);
+    QList<qint64> ids;
+    while (q.next()) {
+        if (ids.size() == kKeyFetchLimit)
+            return std::nullopt;
+        ids << q.value(0).toLongLong();
+    }
+    return ids;
 }
 
 MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit) const
@@ -111,7 +134,8 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
         if (!m_grams) {
             m_keys = std::optional<QList<qint64>>();
             if (textsearch::charCount(m_filter) > textsearch::kMaxGramChars)
-                m_keys = textsearch::candidateKeys(*m_db, searchIndex(), m_filter, kKeyFetchLimit);
+                m_keys = m_db->dialect().isSqlite() ? textsearch::candidateKeys(*m_db, searchIndex(), m_filter, kKeyFetchLimit)
+                                                    : pgMatchingKeys();
             m_grams = m_keys->has_value() ? QStringList() : gramsToRead();
         }
         const bool byGram = !m_grams->isEmpty();
@@ -142,7 +166,8 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
             if (keys.isEmpty())
                 return {};
             // By key only: with the 编号 index the planner might walk every member instead.
-            from += QStringLiteral(" NOT INDEXED");
+            if (m_db->dialect().isSqlite())
+                from += QStringLiteral(" NOT INDEXED");
             QStringList marks;
             for (qint64 k : keys) {
                 marks << QStringLiteral("?");

@@ -52,6 +52,7 @@ public:
 private:
     Page run(const QVariantList &after, int limit) const;
     QStringList gramsToRead() const;
+    std::optional<QList<qint64>> pgMatchingKeys() const;
     const Database *m_db;
     QString m_condition;
     QString m_filter;
