@@ -180,6 +180,19 @@ bool lookPresent(const Database &db)
                .toInt() == names.size();
 }
 
+// Whether the table or any of its triggers is there.
+bool anyLeft(const Database &db)
+{
+    if (db.dialect().isSqlite())
+        return db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name=? OR (type='trigger' AND name LIKE ? ESCAPE '\\')"),
+                         {kTable, kTable + QStringLiteral("\\_%")})
+            .isValid();
+    return db.scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() AND tablename=?"), {kTable}).isValid() ||
+           db.scalar(QStringLiteral("SELECT 1 FROM pg_proc WHERE pronamespace=current_schema()::regnamespace AND proname LIKE ?"),
+                     {kTable + QStringLiteral("\\_%")})
+               .isValid();
+}
+
 void createTable(Database &db)
 {
     const Dialect &d = db.dialect();
@@ -327,7 +340,8 @@ void ensure(Database &db)
         return;
     }
     // Anything half there is made again: a table without its triggers may have missed writes.
-    drop(db);
+    if (anyLeft(db))
+        drop(db);
     createTable(db);
     createTriggers(db);
     refill(db);
