@@ -137,9 +137,12 @@ Statement statement(const Database &db, const Aggregate &a, const FundsRequest &
         st.binds << s->key;
         date = QStringLiteral("日期");
         op = QStringLiteral("操作员");
-        sums = QStringList{QStringLiteral("SUM(行数)"), QStringLiteral("SUM(数量1)"), QStringLiteral("SUM(数量2)"),
-                           QStringLiteral("SUM(金额1)"), QStringLiteral("SUM(金额2)"), QStringLiteral("SUM(金额3)"),
-                           QStringLiteral("SUM(金额4)")};
+        // Only the sums this source holds: a year is tens of thousands of day rows.
+        sums << QStringLiteral("SUM(行数)");
+        for (int i = 0; i < 2; ++i)
+            sums << (i < s->counts.size() ? QStringLiteral("SUM(数量%1)").arg(i + 1) : QStringLiteral("0"));
+        for (int i = 0; i < 4; ++i)
+            sums << (i < s->money.size() ? QStringLiteral("SUM(金额%1)").arg(i + 1) : QStringLiteral("0"));
     } else {
         table = Dialect::ident(s->table) + QStringLiteral(" WHERE ");
         date = Dialect::ident(s->dateColumn);
