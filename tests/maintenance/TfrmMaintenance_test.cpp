@@ -146,6 +146,8 @@ TEST(MaintenanceWindows, LedgerCheckShowsTheFindingsAndChecksAgain)
     EXPECT_TRUE(w.reportText().contains(QStringLiteral("资金日汇总[会员充值 2024-02-01 店号01 操作员甲]的笔数为1，按单据合计应为0")))
         << w.reportText().toStdString();
     ASSERT_TRUE(rebuild->isVisible());
+    if (qEnvironmentVariableIsSet("VT_SHOT_DIR"))
+        w.grab().save(qEnvironmentVariable("VT_SHOT_DIR") + QStringLiteral("/TfrmLedgerCheck-rebuild.png"));
     click(w, "rebuild");
     EXPECT_FALSE(rebuild->isVisible());
     EXPECT_FALSE(w.reportText().contains(QStringLiteral("资金日汇总"))) << w.reportText().toStdString();
