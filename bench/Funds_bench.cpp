@@ -222,7 +222,7 @@ void fill(Database &db, double scale)
         // The visibility map too, so index-only reads need not visit the rows. Table by
         // table: a bare VACUUM would go through every schema on the server.
         for (const char *t : {"管理员档案", "销售单", "销售单信息", "退货单", "商品进货信息", "商品退货信息", "会员档案", "会员注销信息",
-                              "会员充值", "会员充次", "日常收支信息", "商品盘点", "商品报损", "会员办卡押金处理"})
+                              "会员充值", "会员充次", "日常收支信息", "商品盘点", "商品报损", "会员办卡押金处理", "资金日汇总"})
             db.run(QStringLiteral("VACUUM ANALYZE ") + QString::fromUtf8(t));
     } else {
         db.run(QStringLiteral("ANALYZE"));

@@ -331,6 +331,9 @@ void refill(Database &db)
     db.run(QStringLiteral("DELETE FROM %1").arg(kTable));
     for (const DaySource &s : sources())
         db.run(QStringLiteral("INSERT INTO %1(%2) %3").arg(kTable, allColumns(), sumsSelect(db.dialect(), s)));
+    // The planner's figures for the new rows (PostgreSQL would otherwise guess until
+    // autovacuum comes by).
+    db.run(QStringLiteral("ANALYZE %1").arg(kTable));
 }
 
 void ensure(Database &db)

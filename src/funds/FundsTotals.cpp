@@ -185,21 +185,31 @@ QMap<QString, FundsTotals> compute(const Database &db, const FundsRequest &r, bo
     QMap<QString, FundsTotals> out;
     if (!r.byOperator)
         out.insert(QString(), FundsTotals{});
-    for (const Aggregate &a : aggregates(r.depositCorrections)) {
-        const Statement st = statement(db, a, r, fromDays);
-        QSqlQuery q = db.run(st.sql, st.binds);
-        const int first = r.byOperator ? 1 : 0;
-        while (q.next()) {
-            // An aggregate without GROUP BY gives one row even over no rows: all NULL, read as 0.
-            const QString key = r.byOperator ? q.value(0).toString() : QString();
-            DaySums s;
-            s.rows = q.value(first).toLongLong();
-            for (int i = 0; i < 2; ++i)
-                s.counts[i] = q.value(first + 1 + i).toDouble();
-            for (int i = 0; i < 4; ++i)
-                s.money[i] = Money::fromVariant(q.value(first + 3 + i));
-            a.take(out[key], s);
-        }
+    // Every aggregate in one statement, each row tagged with its aggregate: one round trip
+    // and one plan instead of fourteen.
+    const QList<Aggregate> all = aggregates(r.depositCorrections);
+    QStringList parts;
+    QVariantList binds;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const Statement st = statement(db, all.at(i), r, fromDays);
+        parts << QStringLiteral("SELECT %1,").arg(i) + st.sql.mid(QStringLiteral("SELECT ").size());
+        binds += st.binds;
+    }
+    QSqlQuery q = db.run(parts.join(QStringLiteral(" UNION ALL ")), binds);
+    const int first = r.byOperator ? 2 : 1;
+    while (q.next()) {
+        const qsizetype which = q.value(0).toInt();
+        if (which < 0 || which >= all.size())
+            continue;
+        // An aggregate without GROUP BY gives one row even over no rows: all NULL, read as 0.
+        const QString key = r.byOperator ? q.value(1).toString() : QString();
+        DaySums s;
+        s.rows = q.value(first).toLongLong();
+        for (int i = 0; i < 2; ++i)
+            s.counts[i] = q.value(first + 1 + i).toDouble();
+        for (int i = 0; i < 4; ++i)
+            s.money[i] = Money::fromVariant(q.value(first + 3 + i));
+        all.at(which).take(out[key], s);
     }
     return out;
 }
