@@ -442,7 +442,8 @@ const QString &memberSheet()
         }
         tx.commit();
         const QString out = f.dir.filePath(QStringLiteral("members.xlsx"));
-        SqlRowSource rows(db, QStringLiteral("SELECT * FROM 会员档案 ORDER BY ID"));
+        // The generated members only (the new file's walk-in member stays behind).
+        SqlRowSource rows(db, QStringLiteral("SELECT * FROM 会员档案 WHERE 编号 LIKE '0001%' ORDER BY ID"));
         ExcelExportOptions o;
         o.fileName = out;
         o.title = QStringLiteral("会员档案");
@@ -544,8 +545,10 @@ void BM_ImportMembers(benchmark::State &state, Engine e)
         dm.db().run(QStringLiteral("DELETE FROM 会员档案"));
         state.ResumeTiming();
         const auto res = importMembers(dm);
-        if (!res.ok || res.rows != kMemberRows)
+        if (!res.ok || res.rows != kMemberRows) {
             state.SkipWithError(res.message.toStdString().c_str());
+            break;
+        }
     }
     state.counters["rows/s"] = benchmark::Counter(double(kMemberRows), benchmark::Counter::kIsIterationInvariantRate);
 }
