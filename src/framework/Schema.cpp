@@ -1,4 +1,5 @@
 #include "Schema.h"
+#include "DayTotals.h"
 #include "RecordNumber.h"
 #include "TextHelpers.h"
 #include <QDate>
@@ -508,6 +509,8 @@ bool isComplete(Database &db)
     for (const GramIndex &ix : gramIndexes())
         if (!textsearch::gramsIndexed(db, ix))
             return false;
+    if (!daytotals::present(db))
+        return false;
     for (const SeedRow &r : seedRows())
         if (!rowExists(db, r.exists, r.binds))
             return false;
@@ -598,6 +601,8 @@ void ensure(Database &db)
         textsearch::ensureGrams(db, ix);
     if (have < 3)
         roundStoredMoney(db);
+    // After the rounding: a new day table is summed from the rounded documents.
+    daytotals::ensure(db);
     seed(db);
     db.run(QStringLiteral("UPDATE vt_schema SET version=?"), {kCurrentVersion});
     tx.commit();
