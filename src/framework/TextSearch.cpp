@@ -473,6 +473,19 @@ QString sqliteLongestRun(const QStringList &values, const QString &from = QStrin
         .arg(rows.join(QStringLiteral(" UNION ALL ")));
 }
 
+// SQLite: how many digits the value holding most has, a cheap bound on its longest run.
+QString sqliteMostDigits(const QStringList &values)
+{
+    QStringList counts;
+    for (const QString &v : values) {
+        QString stripped = v;
+        for (char d = '0'; d <= '9'; ++d)
+            stripped = QStringLiteral("replace(%1,'%2','')").arg(stripped).arg(QLatin1Char(d));
+        counts << QStringLiteral("coalesce(length(%1)-length(%2),0)").arg(v, stripped);
+    }
+    return counts.size() == 1 ? counts.first() : QStringLiteral("max(%1)").arg(counts.join(QLatin1Char(',')));
+}
+
 // PostgreSQL: the same over `values`; concat_ws leaves out NULLs and keeps runs apart.
 QString pgLongestRun(const QStringList &values)
 {
@@ -531,9 +544,11 @@ void ensureDigitBound(Database &db, const DigitRunBound &b)
     db.run(QStringLiteral("CREATE TABLE %1 (n INTEGER NOT NULL)").arg(bound));
     db.run(QStringLiteral("INSERT INTO %1 (n) VALUES (0)").arg(bound));
     if (db.dialect().isSqlite()) {
-        // Raised only when a row brings a longer run: most writes do not write the bound.
-        const QString run = sqliteLongestRun(prefixed(b, QStringLiteral("new.")));
-        const QString raise = QStringLiteral("UPDATE %1 SET n=%2 WHERE n<%2;").arg(bound, run);
+        // Raised only when a row brings a longer run: most writes do not write the bound, and
+        // most need not even measure their runs (no value has more digits than the bound).
+        const QStringList values = prefixed(b, QStringLiteral("new."));
+        const QString run = sqliteLongestRun(values);
+        const QString raise = QStringLiteral("UPDATE %1 SET n=%2 WHERE n<%3 AND n<%2;").arg(bound, run, sqliteMostDigits(values));
         const QStringList names = digitTriggerNames(b);
         db.run(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END").arg(Dialect::ident(names[0]), table, raise));
         db.run(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %3 ON %2 BEGIN %4 END")
