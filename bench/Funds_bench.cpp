@@ -14,8 +14,12 @@
 //   Funds/Operators/…: the per-operator window over a month, 20 operators: one grouped
 //       pass per query (totals) against one pass per operator (per_operator).
 //   Ranking/Year/…: the goods ranking of 2024 by amount.
+//   Funds/DayFill/…: the day totals made and summed from the documents, as the start-up of
+//       a database without them does (one transaction).
+// The totals read the stored day totals; bare and day_text read the documents.
 #include "app/TDM.h"
 #include "framework/Database.h"
+#include "framework/DayTotals.h"
 #include "funds/FundsTotals.h"
 #include "funds/Rankings.h"
 #include "support/BenchDb.h"
@@ -218,7 +222,7 @@ void fill(Database &db, double scale)
         // The visibility map too, so index-only reads need not visit the rows. Table by
         // table: a bare VACUUM would go through every schema on the server.
         for (const char *t : {"管理员档案", "销售单", "销售单信息", "退货单", "商品进货信息", "商品退货信息", "会员档案", "会员注销信息",
-                              "会员充值", "会员充次", "日常收支信息", "商品盘点", "商品报损", "会员办卡押金处理"})
+                              "会员充值", "会员充次", "日常收支信息", "商品盘点", "商品报损", "会员办卡押金处理", "资金日汇总"})
             db.run(QStringLiteral("VACUUM ANALYZE ") + QString::fromUtf8(t));
     } else {
         db.run(QStringLiteral("ANALYZE"));
@@ -240,7 +244,10 @@ bench::BenchModule *module(DbKind kind)
     }
     const QString kept = QStringLiteral("/tmp/vt-bench-funds-%1y.db").arg(spanYears());
     if (QFile::exists(kept)) {
+        QElapsedTimer t;
+        t.start();
         m = new bench::BenchModule(DbKind::Sqlite, kept);
+        std::fprintf(stderr, "copied and opened in %lld ms\n", t.elapsed());
     } else {
         m = new bench::BenchModule(DbKind::Sqlite);
         fill(m->db(), 1.0);
@@ -355,6 +362,18 @@ void BM_Operators(benchmark::State &state, bool grouped, DbKind kind)
     }
 }
 
+void BM_DayFill(benchmark::State &state, DbKind kind)
+{
+    Database &db = module(kind)->db();
+    for (auto _ : state) {
+        Transaction tx(db);
+        daytotals::drop(db);
+        daytotals::ensure(db);
+        tx.commit();
+    }
+    state.counters["rows"] = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 资金日汇总")).toDouble();
+}
+
 void BM_RankingBare(benchmark::State &state, DbKind kind)
 {
     Database &db = module(kind)->db();
@@ -410,6 +429,7 @@ int registerAll()
         const std::string o = "Funds/Operators/" + dialect + "/", r = "Ranking/Year/" + dialect + "/";
         unit(RegisterBenchmark((o + "bare").c_str(), BM_Operators, true, kind))->MinTime(1.0);
         unit(RegisterBenchmark((o + "per_operator").c_str(), BM_Operators, false, kind))->Iterations(1);
+        unit(RegisterBenchmark(("Funds/DayFill/" + dialect).c_str(), BM_DayFill, kind))->Iterations(1);
         unit(RegisterBenchmark((r + "bare").c_str(), BM_RankingBare, kind))->MinTime(1.0);
         unit(RegisterBenchmark((r + "goods").c_str(), BM_Ranking, kind))->MinTime(1.0);
         unit(RegisterBenchmark((r + "day_text").c_str(), BM_RankingDayText, kind))->Iterations(3);

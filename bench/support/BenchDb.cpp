@@ -1,5 +1,6 @@
 #include "BenchDb.h"
 #include "framework/Schema.h"
+#include "framework/DayTotals.h"
 #include "framework/ConnectionKeywords.h"
 #include <QCoreApplication>
 #include <QFile>
@@ -188,6 +189,12 @@ std::unique_ptr<TDM> BenchModule::another() const
         die(QStringLiteral("cannot open: ") + err);
     if (m_impl->settings.kind == DbKind::Sqlite)
         dm->db().run(QStringLiteral("PRAGMA synchronous=FULL"));
+    // For measuring what the funds day totals' triggers add to a posting.
+    if (qEnvironmentVariableIsSet("VT_BENCH_NO_DAY_TOTALS")) {
+        Transaction tx(dm->db());
+        daytotals::drop(dm->db());
+        tx.commit();
+    }
     return dm;
 }
 

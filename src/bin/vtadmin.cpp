@@ -37,8 +37,9 @@ int usage()
              "      备份数据库；不给文件时写到设置的备份文件夹（可用于定时备份）。\n"
              "  vtadmin restore [--data-dir DIR] 文件\n"
              "      检查备份文件后还原数据库；文件有误时数据库保持不变。\n"
-             "  vtadmin check [--data-dir DIR]\n"
-             "      核对账目：商品、会员和单据与其明细是否相符；有不符时列出并以状态 1 退出。\n";
+             "  vtadmin check [--data-dir DIR] [--repair]\n"
+             "      核对账目：商品、会员和单据与其明细是否相符；有不符时列出并以状态 1 退出。\n"
+             "      加 --repair 时按单据重建不符的资金日汇总，然后再核对一次。\n";
     err().flush();
     return 2;
 }
@@ -153,8 +154,17 @@ int check(const Args &a)
     vt::TDM dm(vt::DataFolder::resolve(a.options.value(QStringLiteral("data-dir"))));
     if (!openFolderDatabase(dm))
         return 1;
-    const vt::LedgerReport r = vt::CheckLedger(dm.db());
+    vt::LedgerReport r = vt::CheckLedger(dm.db());
     (r.error.isEmpty() ? out() : err()) << r.text();
+    if (a.flags.contains(QStringLiteral("repair")) && vt::hasDayTotalFindings(r)) {
+        if (const QString e = vt::RebuildDayTotals(dm.db()); !e.isEmpty()) {
+            err() << "资金日汇总重建失败: " << e << "\n";
+            return 1;
+        }
+        out() << "资金日汇总已按单据重建，再次核对：\n";
+        r = vt::CheckLedger(dm.db());
+        (r.error.isEmpty() ? out() : err()) << r.text();
+    }
     return r.balanced() ? 0 : 1;
 }
 
@@ -169,7 +179,7 @@ int main(int argc, char *argv[])
     const QString cmd = args.takeFirst();
     const QStringList withValue{QStringLiteral("data-dir"), QStringLiteral("server"), QStringLiteral("user"),
                                 QStringLiteral("password"), QStringLiteral("database")};
-    const Args a = vt::parseCommandLine(args, withValue, {QStringLiteral("force")});
+    const Args a = vt::parseCommandLine(args, withValue, {QStringLiteral("force"), QStringLiteral("repair")});
     if (!a.ok()) {
         err() << a.error << "\n";
         return usage();

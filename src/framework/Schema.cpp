@@ -1,4 +1,5 @@
 #include "Schema.h"
+#include "DayTotals.h"
 #include "RecordNumber.h"
 #include "TextHelpers.h"
 #include <QDate>
@@ -519,6 +520,8 @@ bool isComplete(Database &db)
     for (const DigitRunBound &b : digitRunBounds())
         if (!textsearch::digitBoundKept(db, b))
             return false;
+    if (!daytotals::present(db))
+        return false;
     for (const SeedRow &r : seedRows())
         if (!rowExists(db, r.exists, r.binds))
             return false;
@@ -611,6 +614,8 @@ void ensure(Database &db)
         textsearch::ensureDigitBound(db, b);
     if (have < 3)
         roundStoredMoney(db);
+    // After the rounding: a new day table is summed from the rounded documents.
+    daytotals::ensure(db);
     seed(db);
     db.run(QStringLiteral("UPDATE vt_schema SET version=?"), {kCurrentVersion});
     tx.commit();

@@ -1,5 +1,6 @@
 #include "FundsTotals.h"
 #include "framework/Database.h"
+#include "framework/DayTotals.h"
 #include "framework/Dialect.h"
 #include <QSqlQuery>
 #include <functional>
@@ -44,175 +45,185 @@ QString countText(double v)
 
 namespace {
 
-// One aggregate query of the totals: its table, date column, the column naming the operator
-// and the sums it reads, each handed to `take` in order.
+// One aggregate of the totals: the documents it sums (a source of the day table) and how
+// its sums go into the totals.
 struct Aggregate {
-    QString table;
-    QString dateColumn;
-    QString operatorColumn = QStringLiteral("操作员");
-    QStringList sums;
-    QString extra;  // a fixed condition of the query
-    std::function<void(FundsTotals &, const QSqlQuery &, int first)> take;
+    QString source;
+    std::function<void(FundsTotals &, const DaySums &)> take;
     bool openEnded = false;  // from the day after the period on, without an end
 };
 
-double num(const QSqlQuery &q, int i) { return q.value(i).toDouble(); }
-Money cash(const QSqlQuery &q, int i) { return Money::fromVariant(q.value(i)); }
-
-QList<Aggregate> aggregates(const Dialect &d, bool depositCorrections)
+QList<Aggregate> aggregates(bool depositCorrections)
 {
     QList<Aggregate> a;
-    a.append({QStringLiteral("销售单"), QStringLiteral("开单时间"), QStringLiteral("操作员"),
-              {QStringLiteral("SUM(数量)"), QStringLiteral("SUM(总金额)"), QStringLiteral("SUM(扣计次总数)"),
-               QStringLiteral("SUM(总利润)"), QStringLiteral("SUM(COALESCE(现金支付,0)-COALESCE(找零金额,0))"),
-               QStringLiteral("SUM(卡内支付)")},
-              {},
-              [](FundsTotals &t, const QSqlQuery &q, int i) {
-                  t.销售总数 += num(q, i);
-                  t.销售总额 += cash(q, i + 1);
-                  t.扣计次次数 += num(q, i + 2);
-                  t.销售利润 += cash(q, i + 3);
-                  t.现金支付金额 += cash(q, i + 4);
-                  t.卡内支付金额 += cash(q, i + 5);
+    a.append({QStringLiteral("销售单"), [](FundsTotals &t, const DaySums &s) {
+                  t.销售总数 += s.counts[0];
+                  t.扣计次次数 += s.counts[1];
+                  t.销售总额 += s.money[0];
+                  t.销售利润 += s.money[1];
+                  t.现金支付金额 += s.money[2];
+                  t.卡内支付金额 += s.money[3];
               }});
-    a.append({QStringLiteral("退货单"), QStringLiteral("开单时间"), QStringLiteral("操作员"),
-              {QStringLiteral("SUM(数量)"), QStringLiteral("SUM(总金额)"), QStringLiteral("SUM(总减少利润)"),
-               QStringLiteral("SUM(退付现金)"), QStringLiteral("SUM(退回卡内)")},
-              {},
-              [](FundsTotals &t, const QSqlQuery &q, int i) {
-                  t.退货总数 += num(q, i);
-                  t.退货总额 += cash(q, i + 1);
-                  t.减少利润 += cash(q, i + 2);
-                  t.现金退还金额 += cash(q, i + 3);
-                  t.卡内退还金额 += cash(q, i + 4);
+    a.append({QStringLiteral("退货单"), [](FundsTotals &t, const DaySums &s) {
+                  t.退货总数 += s.counts[0];
+                  t.退货总额 += s.money[0];
+                  t.减少利润 += s.money[1];
+                  t.现金退还金额 += s.money[2];
+                  t.卡内退还金额 += s.money[3];
               }});
-    a.append({QStringLiteral("商品进货信息"), QStringLiteral("进货日期"), QStringLiteral("操作员"),
-              {QStringLiteral("SUM(进货数)"), QStringLiteral("SUM(进货总额)")},
-              {},
-              [](FundsTotals &t, const QSqlQuery &q, int i) {
-                  t.进货总数 += num(q, i);
-                  t.进货总额 += cash(q, i + 1);
+    a.append({QStringLiteral("商品进货信息"), [](FundsTotals &t, const DaySums &s) {
+                  t.进货总数 += s.counts[0];
+                  t.进货总额 += s.money[0];
               }});
-    a.append({QStringLiteral("商品退货信息"), QStringLiteral("退货日期"), QStringLiteral("操作员"),
-              {QStringLiteral("SUM(退货数)"), QStringLiteral("SUM(退货总额)")},
-              {},
-              [](FundsTotals &t, const QSqlQuery &q, int i) {
-                  t.进货退货总数 += num(q, i);
-                  t.进货退货总额 += cash(q, i + 1);
+    a.append({QStringLiteral("商品退货信息"), [](FundsTotals &t, const DaySums &s) {
+                  t.进货退货总数 += s.counts[0];
+                  t.进货退货总额 += s.money[0];
               }});
-    a.append({QStringLiteral("会员档案"), QStringLiteral("登记日期"), QStringLiteral("操作员"),
-              {QStringLiteral("COUNT(*)"), QStringLiteral("SUM(办卡押金)")},
-              {},
-              [](FundsTotals &t, const QSqlQuery &q, int i) {
-                  t.办卡数量 += q.value(i).toLongLong();
-                  t.办卡押金总额 += cash(q, i + 1);
+    a.append({QStringLiteral("会员档案"), [](FundsTotals &t, const DaySums &s) {
+                  t.办卡数量 += s.rows;
+                  t.办卡押金总额 += s.money[0];
               }});
     if (depositCorrections) {
         // 办卡押金 holds a card's deposit as it is now: changes made after the period come
         // off, changes within it count.
-        a.append({QStringLiteral("会员办卡押金处理"), QStringLiteral("处理日期"), QStringLiteral("操作员"),
-                  {QStringLiteral("SUM(金额)")},
-                  {},
-                  [](FundsTotals &t, const QSqlQuery &q, int i) { t.办卡押金总额 -= cash(q, i); },
-                  true});
-        a.append({QStringLiteral("会员办卡押金处理"), QStringLiteral("处理日期"), QStringLiteral("操作员"),
-                  {QStringLiteral("SUM(金额)")},
-                  {},
-                  [](FundsTotals &t, const QSqlQuery &q, int i) { t.办卡押金总额 += cash(q, i); }});
+        a.append({QStringLiteral("会员办卡押金处理"), [](FundsTotals &t, const DaySums &s) { t.办卡押金总额 -= s.money[0]; }, true});
+        a.append({QStringLiteral("会员办卡押金处理"), [](FundsTotals &t, const DaySums &s) { t.办卡押金总额 += s.money[0]; }});
     }
-    a.append({QStringLiteral("会员注销信息"), QStringLiteral("注销日期"), QStringLiteral("注销操作员"),
-              {QStringLiteral("COUNT(*)"), QStringLiteral("SUM(COALESCE(返还办卡押金,0)+COALESCE(返还卡内余额,0))")},
-              {},
-              [](FundsTotals &t, const QSqlQuery &q, int i) {
-                  t.销卡数量 += q.value(i).toLongLong();
-                  t.销卡退还总额 += cash(q, i + 1);
+    a.append({QStringLiteral("会员注销"), [](FundsTotals &t, const DaySums &s) {
+                  t.销卡数量 += s.rows;
+                  t.销卡退还总额 += s.money[0];
               }});
-    a.append({QStringLiteral("会员注销信息"), QStringLiteral("恢复日期"), QStringLiteral("恢复操作员"),
-              {QStringLiteral("COUNT(*)"), QStringLiteral("SUM(COALESCE(收取办卡押金,0)+COALESCE(收取充值金额,0))")},
-              QStringLiteral("是否恢复=") + d.sqlTrue(),
-              [](FundsTotals &t, const QSqlQuery &q, int i) {
-                  t.复卡数量 += q.value(i).toLongLong();
-                  t.复卡收取总额 += cash(q, i + 1);
+    a.append({QStringLiteral("会员恢复"), [](FundsTotals &t, const DaySums &s) {
+                  t.复卡数量 += s.rows;
+                  t.复卡收取总额 += s.money[0];
               }});
-    a.append({QStringLiteral("会员充值"), QStringLiteral("充值日期"), QStringLiteral("操作员"),
-              {QStringLiteral("SUM(充值金额)")},
-              {},
-              [](FundsTotals &t, const QSqlQuery &q, int i) { t.充值总额 += cash(q, i); }});
-    a.append({QStringLiteral("会员充次"), QStringLiteral("充次日期"), QStringLiteral("操作员"),
-              {QStringLiteral("SUM(充次金额)")},
-              {},
-              [](FundsTotals &t, const QSqlQuery &q, int i) { t.充次总额 += cash(q, i); }});
-    // Income and expenses in one pass: all of them, and the positive ones.
-    a.append({QStringLiteral("日常收支信息"), QStringLiteral("登记日期"), QStringLiteral("操作员"),
-              {QStringLiteral("SUM(收支金额)"), QStringLiteral("SUM(CASE WHEN 收支金额>0 THEN 收支金额 END)")},
-              {},
-              [](FundsTotals &t, const QSqlQuery &q, int i) {
-                  t.汇总金额 += cash(q, i);
-                  t.日常收入 += cash(q, i + 1);
+    a.append({QStringLiteral("会员充值"), [](FundsTotals &t, const DaySums &s) { t.充值总额 += s.money[0]; }});
+    a.append({QStringLiteral("会员充次"), [](FundsTotals &t, const DaySums &s) { t.充次总额 += s.money[0]; }});
+    a.append({QStringLiteral("日常收支信息"), [](FundsTotals &t, const DaySums &s) {
+                  t.汇总金额 += s.money[0];
+                  t.日常收入 += s.money[1];
               }});
-    a.append({QStringLiteral("商品盘点"), QStringLiteral("盘点日期"), QStringLiteral("操作员"),
-              {QStringLiteral("SUM(盘盈数量)"), QStringLiteral("SUM(盘盈金额)"), QStringLiteral("SUM(盘亏数量)"),
-               QStringLiteral("SUM(盘亏金额)")},
-              {},
-              [](FundsTotals &t, const QSqlQuery &q, int i) {
-                  t.盘盈总数 += num(q, i);
-                  t.盘盈总额 += cash(q, i + 1);
-                  t.盘亏总数 += num(q, i + 2);
-                  t.盘亏总额 += cash(q, i + 3);
+    a.append({QStringLiteral("商品盘点"), [](FundsTotals &t, const DaySums &s) {
+                  t.盘盈总数 += s.counts[0];
+                  t.盘亏总数 += s.counts[1];
+                  t.盘盈总额 += s.money[0];
+                  t.盘亏总额 += s.money[1];
               }});
-    a.append({QStringLiteral("商品报损"), QStringLiteral("报损日期"), QStringLiteral("操作员"),
-              {QStringLiteral("SUM(报损数量)"), QStringLiteral("SUM(损失金额)")},
-              {},
-              [](FundsTotals &t, const QSqlQuery &q, int i) {
-                  t.损失总数 += num(q, i);
-                  t.损失总额 += cash(q, i + 1);
+    a.append({QStringLiteral("商品报损"), [](FundsTotals &t, const DaySums &s) {
+                  t.损失总数 += s.counts[0];
+                  t.损失总额 += s.money[0];
               }});
     return a;
+}
+
+// The statement of one aggregate: from the day table, or (without one) a range over the
+// documents themselves. Both give COUNT, two quantities and four amounts in that order.
+struct Statement {
+    QString sql;
+    QVariantList binds;
+};
+
+Statement statement(const Database &db, const Aggregate &a, const FundsRequest &r, bool fromDays)
+{
+    const Dialect &d = db.dialect();
+    const DaySource *s = daytotals::source(a.source);
+    const QString from = dateText(r.period.first);
+    const QString after = dateText(r.period.last.addDays(1));
+    Statement st;
+    QString date, op, table;
+    QStringList sums;
+    if (fromDays) {
+        table = daytotals::kTable + QStringLiteral(" WHERE 来源=? AND ");
+        st.binds << s->key;
+        date = QStringLiteral("日期");
+        op = QStringLiteral("操作员");
+        // Only the sums this source holds: a year is tens of thousands of day rows.
+        sums << QStringLiteral("SUM(行数)");
+        for (int i = 0; i < 2; ++i)
+            sums << (i < s->counts.size() ? QStringLiteral("SUM(数量%1)").arg(i + 1) : QStringLiteral("0"));
+        for (int i = 0; i < 4; ++i)
+            sums << (i < s->money.size() ? QStringLiteral("SUM(金额%1)").arg(i + 1) : QStringLiteral("0"));
+    } else {
+        table = Dialect::ident(s->table) + QStringLiteral(" WHERE ");
+        date = Dialect::ident(s->dateColumn);
+        op = Dialect::ident(s->operatorColumn);
+        sums << QStringLiteral("COUNT(*)");
+        for (int i = 0; i < 2; ++i)
+            sums << (i < s->counts.size() ? QStringLiteral("SUM(%1)").arg(daytotals::rowSql(d, s->counts.at(i), {})) : QStringLiteral("0"));
+        for (int i = 0; i < 4; ++i)
+            sums << (i < s->money.size() ? QStringLiteral("SUM(%1)").arg(daytotals::rowSql(d, s->money.at(i), {})) : QStringLiteral("0"));
+    }
+    const QString opKey = fromDays ? op : QStringLiteral("COALESCE(%1,'')").arg(op);
+    st.sql = QStringLiteral("SELECT ");
+    if (r.byOperator)
+        st.sql += opKey + QLatin1Char(',');
+    st.sql += sums.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + table;
+    if (a.openEnded) {
+        st.sql += date + QStringLiteral(">=?");
+        st.binds << after;
+    } else {
+        st.sql += QStringLiteral("%1>=? AND %1<?").arg(date);
+        st.binds << from << after;
+    }
+    if (!fromDays && !s->condition.isEmpty())
+        st.sql += QStringLiteral(" AND ") + daytotals::rowSql(d, s->condition, {});
+    if (!r.shop.isEmpty()) {
+        st.sql += QStringLiteral(" AND 店号=?");
+        st.binds << r.shop;
+    }
+    if (!r.operatorName.isEmpty()) {
+        st.sql += QStringLiteral(" AND %1=?").arg(op);
+        st.binds << r.operatorName;
+    }
+    if (r.byOperator)
+        st.sql += QStringLiteral(" GROUP BY ") + opKey;
+    return st;
+}
+
+QMap<QString, FundsTotals> compute(const Database &db, const FundsRequest &r, bool fromDays)
+{
+    QMap<QString, FundsTotals> out;
+    if (!r.byOperator)
+        out.insert(QString(), FundsTotals{});
+    // Every aggregate in one statement, each row tagged with its aggregate: one round trip
+    // and one plan instead of fourteen.
+    const QList<Aggregate> all = aggregates(r.depositCorrections);
+    QStringList parts;
+    QVariantList binds;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const Statement st = statement(db, all.at(i), r, fromDays);
+        parts << QStringLiteral("SELECT %1,").arg(i) + st.sql.mid(QStringLiteral("SELECT ").size());
+        binds += st.binds;
+    }
+    QSqlQuery q = db.run(parts.join(QStringLiteral(" UNION ALL ")), binds);
+    const int first = r.byOperator ? 2 : 1;
+    while (q.next()) {
+        const qsizetype which = q.value(0).toInt();
+        if (which < 0 || which >= all.size())
+            continue;
+        // An aggregate without GROUP BY gives one row even over no rows: all NULL, read as 0.
+        const QString key = r.byOperator ? q.value(1).toString() : QString();
+        DaySums s;
+        s.rows = q.value(first).toLongLong();
+        for (int i = 0; i < 2; ++i)
+            s.counts[i] = q.value(first + 1 + i).toDouble();
+        for (int i = 0; i < 4; ++i)
+            s.money[i] = Money::fromVariant(q.value(first + 3 + i));
+        all.at(which).take(out[key], s);
+    }
+    return out;
 }
 
 } // namespace
 
 QMap<QString, FundsTotals> computeFundsTotals(const Database &db, const FundsRequest &r)
 {
-    QMap<QString, FundsTotals> out;
-    if (!r.byOperator)
-        out.insert(QString(), FundsTotals{});
-    const QString from = dateText(r.period.first);
-    const QString after = dateText(r.period.last.addDays(1));
-    for (const Aggregate &a : aggregates(db.dialect(), r.depositCorrections)) {
-        QString sql = QStringLiteral("SELECT ");
-        if (r.byOperator)
-            sql += QStringLiteral("COALESCE(%1,''),").arg(a.operatorColumn);
-        sql += a.sums.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + a.table + QStringLiteral(" WHERE ");
-        QVariantList binds;
-        if (a.openEnded) {
-            sql += a.dateColumn + QStringLiteral(">=?");
-            binds << after;
-        } else {
-            sql += QStringLiteral("%1>=? AND %1<?").arg(a.dateColumn);
-            binds << from << after;
-        }
-        if (!a.extra.isEmpty())
-            sql += QStringLiteral(" AND ") + a.extra;
-        if (!r.shop.isEmpty()) {
-            sql += QStringLiteral(" AND 店号=?");
-            binds << r.shop;
-        }
-        if (!r.operatorName.isEmpty()) {
-            sql += QStringLiteral(" AND %1=?").arg(a.operatorColumn);
-            binds << r.operatorName;
-        }
-        if (r.byOperator)
-            sql += QStringLiteral(" GROUP BY COALESCE(%1,'')").arg(a.operatorColumn);
-        QSqlQuery q = db.run(sql, binds);
-        const int first = r.byOperator ? 1 : 0;
-        while (q.next()) {
-            // An aggregate without GROUP BY gives one row even over no rows: all NULL, read as 0.
-            const QString key = r.byOperator ? q.value(0).toString() : QString();
-            a.take(out[key], q, first);
-        }
-    }
-    return out;
+    return compute(db, r, daytotals::present(db));
+}
+
+QMap<QString, FundsTotals> computeFundsTotalsFromDocuments(const Database &db, const FundsRequest &r)
+{
+    return compute(db, r, false);
 }
 
 FundsTotals computeFunds(const Database &db, const FundsRequest &request)

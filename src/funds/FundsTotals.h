@@ -69,10 +69,11 @@ struct FundsTotals {
     Money 合计现金总额() const { return 合计金额() - 合计卡付总额(); }
 };
 
-// What to total. Every query runs once over the period as a range on its indexed date
-// column (col >= first and col < last + 1 day), which takes exactly the rows whose day lies
-// in the period, time of day or not. Those indexes also hold the shop, the operator and the
-// summed columns, so the totals read no table rows.
+// What to total. The totals read the stored day totals (资金日汇总, kept by triggers on the
+// documents): a period is a range of days, one short read per kind of document. The same
+// sums over the documents are each a range on the indexed date column (col >= first and
+// col < last + 1 day), which takes exactly the rows whose day lies in the period, time of
+// day or not.
 struct FundsRequest {
     Period period;
     QString shop;          // shop number; empty: all shops
@@ -83,8 +84,10 @@ struct FundsRequest {
 };
 
 // Totals keyed by operator name when byOperator, else one entry under the empty key.
-// Throws DbError when a query fails.
+// Throws DbError when a query fails. Without a day table (not made yet) from the documents.
 QMap<QString, FundsTotals> computeFundsTotals(const Database &db, const FundsRequest &request);
+// The same totals summed from the documents themselves.
+QMap<QString, FundsTotals> computeFundsTotalsFromDocuments(const Database &db, const FundsRequest &request);
 // The single total of a request that is not grouped.
 FundsTotals computeFunds(const Database &db, const FundsRequest &request);
 

@@ -1,12 +1,15 @@
 #include "Ledger.h"
 #include "framework/Database.h"
+#include "framework/DayTotals.h"
 #include "framework/Money.h"
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 #include <cmath>
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace vt {
 
@@ -335,7 +338,81 @@ void checkOrphans(const Database &db, const S &lines, const S &lineKey, const S 
          });
 }
 
+// ---------------------------------------------------------------- day totals
+
+// A sum's name in a finding: the document columns it adds up.
+QString sumName(const QString &expr)
+{
+    if (expr.startsWith(QStringLiteral("CASE WHEN")))
+        return QStringLiteral("收入");
+    QString n = expr;
+    n.remove(QStringLiteral("{r}")).remove(QStringLiteral("COALESCE(")).remove(QStringLiteral(",0)"));
+    return n;
+}
+
+void checkDayTotals(const Database &db, QList<LedgerFinding> &out)
+{
+    if (!daytotals::present(db))
+        return;
+    const QHash<daytotals::DayKey, DaySums> want = daytotals::fromDocuments(db);
+    const QHash<daytotals::DayKey, DaySums> have = daytotals::stored(db);
+    QSet<daytotals::DayKey> keys;
+    for (auto it = want.cbegin(); it != want.cend(); ++it)
+        keys.insert(it.key());
+    for (auto it = have.cbegin(); it != have.cend(); ++it)
+        keys.insert(it.key());
+    QList<daytotals::DayKey> sorted(keys.cbegin(), keys.cend());
+    std::sort(sorted.begin(), sorted.end(), [](const daytotals::DayKey &a, const daytotals::DayKey &b) {
+        return std::tie(a.source, a.day, a.shop, a.op) < std::tie(b.source, b.day, b.shop, b.op);
+    });
+    for (const daytotals::DayKey &k : sorted) {
+        const DaySource *src = daytotals::source(k.source);
+        const DaySums h = have.value(k), w = want.value(k);
+        const S key = QStringList{k.source, k.day, k.shop, k.op}.join(QLatin1Char('/'));
+        const S who = QStringLiteral("资金日汇总[%1 %2 店号%3 操作员%4]").arg(k.source, k.day, k.shop, k.op);
+        auto add = [&](const S &field, const S &hv, const S &wv) {
+            out.append({LedgerFinding::Kind::DayTotal, key, field,
+                        QStringLiteral("%1的%2为%3，按单据合计应为%4").arg(who, field, hv, wv)});
+        };
+        if (!src) {
+            add(S("来源"), k.source, S("无此来源"));
+            continue;
+        }
+        if (h.rows != w.rows)
+            add(S("笔数"), num(h.rows), num(w.rows));
+        for (int i = 0; i < src->counts.size() && i < 2; ++i)
+            if (!daytotals::sameCount(h.counts[i], w.counts[i]))
+                add(sumName(src->counts.at(i)), QString::number(h.counts[i], 'f', 3), QString::number(w.counts[i], 'f', 3));
+        for (int i = 0; i < src->money.size() && i < 4; ++i)
+            if (h.money[i] != w.money[i])
+                add(sumName(src->money.at(i)), h.money[i].toString(), w.money[i].toString());
+    }
+}
+
 } // namespace
+
+bool hasDayTotalFindings(const LedgerReport &r)
+{
+    for (const LedgerFinding &f : r.findings)
+        if (f.kind == LedgerFinding::Kind::DayTotal)
+            return true;
+    return false;
+}
+
+QString RebuildDayTotals(Database &db)
+{
+    try {
+        Transaction tx(db);
+        if (daytotals::present(db))
+            daytotals::refill(db);
+        else
+            daytotals::ensure(db);
+        tx.commit();
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return {};
+}
 
 LedgerReport CheckLedger(const Database &db)
 {
@@ -357,6 +434,7 @@ LedgerReport CheckLedger(const Database &db)
         checkOrphans(db, S("退货单信息"), S("退货单号"), S("退货单"), S("退货单"), r.findings);
         checkOrphans(db, S("销售挂单信息"), S("挂单单号"), S("销售挂单"), S("销售挂单"), r.findings);
         checkOrphans(db, S("退货挂单信息"), S("挂单单号"), S("退货挂单"), S("退货挂单"), r.findings);
+        checkDayTotals(db, r.findings);
     } catch (const DbError &e) {
         r.error = e.message();
     }

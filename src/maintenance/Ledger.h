@@ -8,9 +8,10 @@ class Database;
 
 // One place where the books do not balance.
 struct LedgerFinding {
-    enum class Kind { Goods, Member, Ticket, OrphanLine };
+    enum class Kind { Goods, Member, Ticket, OrphanLine, DayTotal };
     Kind kind = Kind::Goods;
-    QString key;   // goods number, member number or ticket number
+    QString key;   // goods number, member number, ticket number, or for the day totals
+                   // "来源/日期/店号/操作员"
     QString field; // the column that disagrees
     QString text;  // the whole finding, in Chinese, for the report
 };
@@ -23,7 +24,13 @@ struct LedgerReport {
 };
 
 // Compares every goods row, member row and ticket header with the sums of its documents,
-// and looks for lines without a header. Reads only; one grouped pass per table.
+// looks for lines without a header, and compares the stored day totals of the funds with
+// the documents they sum. Reads only; one grouped pass per table.
 LedgerReport CheckLedger(const Database &db);
+bool hasDayTotalFindings(const LedgerReport &r);
+
+// Sums the stored day totals again from the documents, in one transaction. The caller
+// checks the operator's right. An empty message on success, else why it failed.
+QString RebuildDayTotals(Database &db);
 
 } // namespace vt

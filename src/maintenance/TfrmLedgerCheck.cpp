@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmLedgerCheck::TfrmLedgerCheck(const vt::Database &db, QWidget *parent)
-    : QDialog(parent), m_db(db), m_summary(new QLabel(this)), m_report(new QPlainTextEdit(this))
+TfrmLedgerCheck::TfrmLedgerCheck(vt::Database &db, QWidget *parent)
+    : QDialog(parent), m_db(db), m_rebuild(new QPushButton(QStringLiteral("重建资金日汇总"), this)), m_summary(new QLabel(this)),
+      m_report(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("TfrmLedgerCheck"));
     setWindowTitle(QStringLiteral("账目核对"));
@@ -19,7 +21,11 @@ TfrmLedgerCheck::TfrmLedgerCheck(const vt::Database &db, QWidget *parent)
     auto *close = new QPushButton(QStringLiteral("关闭"), this);
     connect(again, &QPushButton::clicked, this, &TfrmLedgerCheck::runCheck);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    m_rebuild->setObjectName(QStringLiteral("rebuild"));
+    m_rebuild->hide();
+    connect(m_rebuild, &QPushButton::clicked, this, &TfrmLedgerCheck::rebuildDayTotals);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_rebuild);
     buttons->addStretch();
     buttons->addWidget(again);
     buttons->addWidget(close);
@@ -40,6 +46,19 @@ void TfrmLedgerCheck::runCheck()
                        : r.error.isEmpty() ? QStringLiteral("发现%1处账目不符，请核查。").arg(r.findings.size())
                                            : QStringLiteral("账目检查无法完成。"));
     m_report->setPlainText(r.text());
+    m_rebuild->setVisible(vt::hasDayTotalFindings(r));
+}
+
+void TfrmLedgerCheck::rebuildDayTotals()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString e = vt::RebuildDayTotals(m_db);
+    QApplication::restoreOverrideCursor();
+    if (!e.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("资金日汇总重建失败：") + e);
+        return;
+    }
+    runCheck();
 }
 
 QString TfrmLedgerCheck::reportText() const { return m_report->toPlainText(); }

@@ -106,6 +106,37 @@ TEST_P(LedgerDb, EachPlantedFaultIsReported)
     EXPECT_TRUE(CheckLedger(db()).balanced());
 }
 
+TEST_P(LedgerDb, DayTotalsThatDisagreeAreReportedAndRebuilt)
+{
+    struct Case {
+        const char *what, *sql, *source, *field;
+    };
+    const Case cases[] = {
+        {"one cent on sales", "UPDATE 资金日汇总 SET 金额1=金额1+0.01 WHERE 来源='销售单'", "销售单", "总金额"},
+        {"a lost day", "DELETE FROM 资金日汇总 WHERE 来源='会员充值'", "会员充值", "笔数"},
+        {"a day without documents", "INSERT INTO 资金日汇总 VALUES ('商品报损','2020-01-01','01','某人',1,1,0,5,0,0,0)", "商品报损", "笔数"},
+        {"half a piece on purchases", "UPDATE 资金日汇总 SET 数量1=数量1+0.5 WHERE 来源='商品进货信息'", "商品进货信息", "进货数"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Transaction tx(db());
+        db().run(QString::fromUtf8(c.sql));
+        const LedgerReport r = CheckLedger(db());
+        bool found = false;
+        for (const LedgerFinding &f : r.findings)
+            found = found || (f.kind == LedgerFinding::Kind::DayTotal && f.key.startsWith(QString::fromUtf8(c.source) + QLatin1Char('/')) &&
+                              f.field == QString::fromUtf8(c.field));
+        EXPECT_TRUE(found) << r.text().toStdString();
+        EXPECT_TRUE(hasDayTotalFindings(r));
+    }
+    for (const Case &c : cases)
+        db().run(QString::fromUtf8(c.sql));
+    ASSERT_TRUE(hasDayTotalFindings(CheckLedger(db())));
+    EXPECT_EQ(RebuildDayTotals(db()), QString());
+    const LedgerReport r = CheckLedger(db());
+    EXPECT_TRUE(r.balanced()) << r.text().toStdString();
+}
+
 VT_INSTANTIATE_DB_TEST(LedgerDb);
 
 } // namespace

@@ -137,6 +137,20 @@ TEST(MaintenanceWindows, LedgerCheckShowsTheFindingsAndChecksAgain)
     f.dm.db().run(QStringLiteral("INSERT INTO 销售单信息 (销售单号,商品编号,数量,合计金额) VALUES ('X1','G1',1,5)"));
     click(w, "again");
     EXPECT_TRUE(w.reportText().contains(QStringLiteral("销售单信息中有1条明细的单号[X1]找不到销售单"))) << w.reportText().toStdString();
+    // Day totals that disagree with the documents are summed again from them.
+    auto *rebuild = w.findChild<QPushButton *>(QStringLiteral("rebuild"));
+    ASSERT_TRUE(rebuild);
+    EXPECT_FALSE(rebuild->isVisible());
+    f.dm.db().run(QStringLiteral("INSERT INTO 资金日汇总 VALUES ('会员充值','2024-02-01','01','甲',1,0,0,5,0,0,0)"));
+    click(w, "again");
+    EXPECT_TRUE(w.reportText().contains(QStringLiteral("资金日汇总[会员充值 2024-02-01 店号01 操作员甲]的笔数为1，按单据合计应为0")))
+        << w.reportText().toStdString();
+    ASSERT_TRUE(rebuild->isVisible());
+    if (qEnvironmentVariableIsSet("VT_SHOT_DIR"))
+        w.grab().save(qEnvironmentVariable("VT_SHOT_DIR") + QStringLiteral("/TfrmLedgerCheck-rebuild.png"));
+    click(w, "rebuild");
+    EXPECT_FALSE(rebuild->isVisible());
+    EXPECT_FALSE(w.reportText().contains(QStringLiteral("资金日汇总"))) << w.reportText().toStdString();
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
 }
