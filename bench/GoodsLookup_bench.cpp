@@ -205,20 +205,41 @@ int lookupRows(const Database &db, const QString &text)
     return int(goodsNumbers(db, q, 2).size());
 }
 
-void BM_LookupByBarcode(benchmark::State &state, Kind kind)
+// The i-th goods of a spread over the whole table (64-bit: i grows past what int * 104729 holds).
+int spread(int i) { return int(qint64(i) * 104729 % kGoods); }
+
+// The point query the lookup is held against, prepared for each run as the program's other
+// reads are, or kept prepared on the connection as the lookup keeps its own statements.
+int pointQuery(const Database &db, const QString &column, const QString &value, bool kept)
 {
-    Database &db = goodsDb(kind);
-    timedAgainst(
-        state, [&](int i) { return lookupRows(db, ean13(i * 104729 % kGoods)); },
-        [&](int i) { return readAll(db, QStringLiteral("SELECT 编号, ID FROM 商品档案 WHERE 条形码=?"), {ean13(i * 104729 % kGoods)}); });
+    const QString sql = QStringLiteral("SELECT 编号, ID FROM 商品档案 WHERE %1=?").arg(column);
+    if (!kept)
+        return readAll(db, sql, {value});
+    QSqlQuery &q = db.runPrepared(sql, {value});
+    int n = 0;
+    while (q.next()) {
+        benchmark::DoNotOptimize(q.value(0));
+        benchmark::DoNotOptimize(q.value(1));
+        ++n;
+    }
+    q.finish();
+    return n;
 }
 
-void BM_LookupByNumber(benchmark::State &state, Kind kind)
+void BM_LookupByBarcode(benchmark::State &state, Kind kind, bool keptBare)
 {
     Database &db = goodsDb(kind);
     timedAgainst(
-        state, [&](int i) { return lookupRows(db, goodsNumber(i * 104729 % kGoods)); },
-        [&](int i) { return readAll(db, QStringLiteral("SELECT 编号, ID FROM 商品档案 WHERE 编号=?"), {goodsNumber(i * 104729 % kGoods)}); });
+        state, [&](int i) { return lookupRows(db, ean13(spread(i))); },
+        [&](int i) { return pointQuery(db, QStringLiteral("条形码"), ean13(spread(i)), keptBare); });
+}
+
+void BM_LookupByNumber(benchmark::State &state, Kind kind, bool keptBare)
+{
+    Database &db = goodsDb(kind);
+    timedAgainst(
+        state, [&](int i) { return lookupRows(db, goodsNumber(spread(i))); },
+        [&](int i) { return pointQuery(db, QStringLiteral("编号"), goodsNumber(spread(i)), keptBare); });
 }
 
 // A name or pinyin part against the plain LIKE scan of the same column.
@@ -307,8 +328,10 @@ int registerAll()
     for (const auto &[dialect, kind] : kinds) {
         const std::string base = std::string("Goods/") + dialect;
         auto timed = [](benchmark::internal::Benchmark *b) { b->UseManualTime()->Unit(benchmark::kMicrosecond); };
-        timed(RegisterBenchmark((base + "/Lookup/ByBarcode(vs point query)").c_str(), BM_LookupByBarcode, kind));
-        timed(RegisterBenchmark((base + "/Lookup/ByNumber(vs point query)").c_str(), BM_LookupByNumber, kind));
+        timed(RegisterBenchmark((base + "/Lookup/ByBarcode(vs point query)").c_str(), BM_LookupByBarcode, kind, false));
+        timed(RegisterBenchmark((base + "/Lookup/ByNumber(vs point query)").c_str(), BM_LookupByNumber, kind, false));
+        timed(RegisterBenchmark((base + "/Lookup/ByBarcode(vs kept point query)").c_str(), BM_LookupByBarcode, kind, true));
+        timed(RegisterBenchmark((base + "/Lookup/ByNumber(vs kept point query)").c_str(), BM_LookupByNumber, kind, true));
         // a full name (1 row), a brand and product (250 rows), a rare run of characters (40 rows)
         timed(RegisterBenchmark((base + "/Contains/Name/few(vs LIKE scan)").c_str(), BM_Contains, kind, name,
                                 QStringList{QStringLiteral("康师傅红烧方便面120g"), QStringLiteral("味酱油1.5L"),

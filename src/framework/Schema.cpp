@@ -318,6 +318,14 @@ const QList<GramIndex> &gramIndexes()
     return i;
 }
 
+const QList<DigitRunBound> &digitRunBounds()
+{
+    static const QList<DigitRunBound> b{
+        {QStringLiteral("商品档案"), {QStringLiteral("名称"), QStringLiteral("拼音简码")}},
+    };
+    return b;
+}
+
 QString columnSql(const Dialect &d, ColType t)
 {
     const bool lite = d.isSqlite();
@@ -509,6 +517,9 @@ bool isComplete(Database &db)
     for (const GramIndex &ix : gramIndexes())
         if (!textsearch::gramsIndexed(db, ix))
             return false;
+    for (const DigitRunBound &b : digitRunBounds())
+        if (!textsearch::digitBoundKept(db, b))
+            return false;
     if (!daytotals::present(db))
         return false;
     for (const SeedRow &r : seedRows())
@@ -599,6 +610,8 @@ void ensure(Database &db)
         textsearch::ensure(db, ix);
     for (const auto &ix : gramIndexes())
         textsearch::ensureGrams(db, ix);
+    for (const auto &b : digitRunBounds())
+        textsearch::ensureDigitBound(db, b);
     if (have < 3)
         roundStoredMoney(db);
     // After the rounding: a new day table is summed from the rounded documents.

@@ -41,6 +41,8 @@ const QList<IndexDef> &indexes();
 const QList<TextIndex> &textIndexes();
 // Gram indexes for the pick lists' terms of one or two characters.
 const QList<GramIndex> &gramIndexes();
+// Bounds on the digit runs of the substring-indexed columns (see DigitRunBound).
+const QList<DigitRunBound> &digitRunBounds();
 // The 58 right columns of 操作权限 in window order.
 const QStringList &rightColumns();
 

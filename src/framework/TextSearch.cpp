@@ -2,6 +2,7 @@
 #include "QueryCondition.h"
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace vt::textsearch {
 
@@ -435,6 +436,194 @@ void dropGrams(Database &db, const GramIndex &ix)
     else
         pgDropGrams(db, ix);
     rememberGrams(db, ix, false);
+}
+
+namespace {
+
+QStringList digitTriggerNames(const DigitRunBound &b)
+{
+    const QString base = b.boundTable();
+    return {base + QStringLiteral("_ai"), base + QStringLiteral("_au")};
+}
+
+QString digitFunction(const DigitRunBound &b) { return b.boundTable() + QStringLiteral("_fn"); }
+
+QByteArray digitCacheKey(const DigitRunBound &b)
+{
+    return QStringLiteral("vt_digit_bound:%1").arg(b.boundTable()).toUtf8();
+}
+
+void rememberDigits(const Database &db, const DigitRunBound &b, bool present)
+{
+    if (QSqlDriver *driver = db.handle().driver())
+        driver->setProperty(digitCacheKey(b).constData(), present);
+}
+
+// SQLite: the longest digit run among `values` (expressions, one per column), as a scalar
+// subquery. Triggers may not use WITH, so the positions of a value come from a JSON array
+// as long as the value; a run's length is what ltrim() takes off from its first digit.
+QString sqliteLongestRun(const QStringList &values, const QString &from = QString())
+{
+    QStringList rows;
+    for (const QString &v : values)
+        rows << QStringLiteral("SELECT %1 AS v%2").arg(v, from);
+    return QStringLiteral("(SELECT coalesce(max(length(substr(s.v,j.key+1))-length(ltrim(substr(s.v,j.key+1),'0123456789'))),0) "
+                          "FROM (%1) s, json_each('['||replace(hex(zeroblob(length(s.v))),'00','0,')||'0]') j "
+                          "WHERE s.v GLOB '*[0-9]*' AND substr(s.v,j.key+1,1) GLOB '[0-9]')")
+        .arg(rows.join(QStringLiteral(" UNION ALL ")));
+}
+
+// SQLite: how many digits the value holding most has, a cheap bound on its longest run.
+QString sqliteMostDigits(const QStringList &values)
+{
+    QStringList counts;
+    for (const QString &v : values) {
+        QString stripped = v;
+        for (char d = '0'; d <= '9'; ++d)
+            stripped = QStringLiteral("replace(%1,'%2','')").arg(stripped).arg(QLatin1Char(d));
+        counts << QStringLiteral("coalesce(length(%1)-length(%2),0)").arg(v, stripped);
+    }
+    return counts.size() == 1 ? counts.first() : QStringLiteral("max(%1)").arg(counts.join(QLatin1Char(',')));
+}
+
+// PostgreSQL: the same over `values`; concat_ws leaves out NULLs and keeps runs apart.
+QString pgLongestRun(const QStringList &values)
+{
+    return QStringLiteral("(SELECT coalesce(max(char_length(m[1])),0) FROM regexp_matches(concat_ws(' ',%1),'[0-9]+','g') m)")
+        .arg(values.join(QLatin1Char(',')));
+}
+
+bool digitsPresent(const Database &db, const DigitRunBound &b)
+{
+    if (db.dialect().isSqlite()) {
+        bool present = sqliteHas(db, QStringLiteral("table"), b.boundTable());
+        for (const QString &t : digitTriggerNames(b))
+            present = present && sqliteHas(db, QStringLiteral("trigger"), t);
+        return present;
+    }
+    return db.scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() AND tablename=?"), {b.boundTable()}).isValid() &&
+           db.scalar(QStringLiteral("SELECT 1 FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid "
+                                    "WHERE c.relnamespace=current_schema()::regnamespace AND t.tgname=?"),
+                     {b.boundTable() + QStringLiteral("_trg")})
+               .isValid();
+}
+
+void dropDigits(Database &db, const DigitRunBound &b)
+{
+    if (db.dialect().isSqlite()) {
+        for (const QString &t : digitTriggerNames(b))
+            db.run(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(Dialect::ident(t)));
+    } else {
+        db.run(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2")
+                   .arg(Dialect::ident(b.boundTable() + QStringLiteral("_trg")), Dialect::ident(b.table)));
+        db.run(QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(Dialect::ident(digitFunction(b))));
+    }
+    db.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(Dialect::ident(b.boundTable())));
+}
+
+QStringList prefixed(const DigitRunBound &b, const QString &prefix)
+{
+    QStringList out;
+    for (const QString &c : b.columns)
+        out << prefix + Dialect::ident(c);
+    return out;
+}
+
+} // namespace
+
+void ensureDigitBound(Database &db, const DigitRunBound &b)
+{
+    if (digitsPresent(db, b)) {
+        rememberDigits(db, b, true);
+        return;
+    }
+    // Missing or incomplete: made again and filled from the table.
+    dropDigits(db, b);
+    const QString bound = Dialect::ident(b.boundTable());
+    const QString table = Dialect::ident(b.table);
+    db.run(QStringLiteral("CREATE TABLE %1 (n INTEGER NOT NULL)").arg(bound));
+    db.run(QStringLiteral("INSERT INTO %1 (n) VALUES (0)").arg(bound));
+    if (db.dialect().isSqlite()) {
+        // Raised only when a row brings a longer run: most writes do not write the bound, and
+        // most need not even measure their runs (no value has more digits than the bound).
+        const QStringList values = prefixed(b, QStringLiteral("new."));
+        const QString run = sqliteLongestRun(values);
+        const QString raise = QStringLiteral("UPDATE %1 SET n=%2 WHERE n<%3 AND n<%2;").arg(bound, run, sqliteMostDigits(values));
+        const QStringList names = digitTriggerNames(b);
+        db.run(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END").arg(Dialect::ident(names[0]), table, raise));
+        db.run(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %3 ON %2 BEGIN %4 END")
+                   .arg(Dialect::ident(names[1]), table, prefixed(b, QString()).join(QLatin1Char(',')), raise));
+    } else {
+        QStringList unchanged;
+        for (const QString &c : b.columns)
+            unchanged << QStringLiteral("OLD.%1 IS NOT DISTINCT FROM NEW.%1").arg(Dialect::ident(c));
+        db.run(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $vtdigits$ "
+                              "DECLARE r integer; BEGIN "
+                              "IF TG_OP='UPDATE' AND %2 THEN RETURN NULL; END IF; "
+                              "r := %3; "
+                              "UPDATE %4 SET n=r WHERE n<r; "
+                              "RETURN NULL; END $vtdigits$")
+                   .arg(Dialect::ident(digitFunction(b)), unchanged.join(QStringLiteral(" AND ")),
+                        pgLongestRun(prefixed(b, QStringLiteral("NEW."))), bound));
+        // Without "UPDATE OF <columns>", as the gram index: a trigger naming columns would keep
+        // their type from ever being altered. Updates of other columns return at once.
+        db.run(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
+                   .arg(Dialect::ident(b.boundTable() + QStringLiteral("_trg")), table, Dialect::ident(digitFunction(b))));
+    }
+    rebuildDigitBound(db, b);
+    rememberDigits(db, b, true);
+}
+
+bool digitBoundKept(const Database &db, const DigitRunBound &b)
+{
+    if (QSqlDriver *driver = db.handle().driver()) {
+        const QVariant known = driver->property(digitCacheKey(b).constData());
+        if (known.isValid())
+            return known.toBool();
+    }
+    const bool present = digitsPresent(db, b);
+    rememberDigits(db, b, present);
+    return present;
+}
+
+void rebuildDigitBound(Database &db, const DigitRunBound &b)
+{
+    const QString table = Dialect::ident(b.table);
+    QString longest;
+    if (db.dialect().isSqlite()) {
+        longest = sqliteLongestRun(prefixed(b, QString()), QStringLiteral(" FROM ") + table);
+    } else {
+        longest = QStringLiteral("(SELECT coalesce(max(char_length(m[1])),0) FROM %1 t, "
+                                 "LATERAL regexp_matches(concat_ws(' ',%2),'[0-9]+','g') m)")
+                      .arg(table, prefixed(b, QStringLiteral("t.")).join(QLatin1Char(',')));
+    }
+    db.run(QStringLiteral("UPDATE %1 SET n=%2").arg(Dialect::ident(b.boundTable()), longest));
+}
+
+void dropDigitBound(Database &db, const DigitRunBound &b)
+{
+    dropDigits(db, b);
+    rememberDigits(db, b, false);
+}
+
+int digitRunBound(const Database &db, const DigitRunBound &b)
+{
+    if (!digitBoundKept(db, b))
+        return -1;
+    QSqlQuery &q = db.runPrepared(QStringLiteral("SELECT max(n) FROM %1").arg(Dialect::ident(b.boundTable())));
+    const QVariant n = q.next() ? q.value(0) : QVariant();
+    q.finish();
+    return n.isNull() ? -1 : n.toInt();
+}
+
+int longestDigitRun(const QString &term)
+{
+    int longest = 0, run = 0;
+    for (const QChar c : term) {
+        run = c >= QLatin1Char('0') && c <= QLatin1Char('9') ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
 }
 
 SqlCondition containsCheck(const Database &db, const QString &column, const QString &term, bool byScan)

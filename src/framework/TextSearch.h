@@ -32,6 +32,17 @@ struct GramIndex {
     QString gramTable() const { return table + QStringLiteral("_gram"); }
 };
 
+// An upper bound on the longest run of ASCII digits in some text columns of a table, in a
+// one-row table of its own kept by triggers inside the writers' own transactions. Writes only
+// raise it (a delete or rename leaves it) until it is rebuilt, so it never understates: a
+// term holding a longer run of digits is contained in none of the columns' values, and a
+// scanned code needs no look-up in a substring index to know that.
+struct DigitRunBound {
+    QString table;
+    QStringList columns;
+    QString boundTable() const { return table + QStringLiteral("_digits"); }
+};
+
 // A condition with its bound values.
 struct SqlCondition {
     QString sql;
@@ -86,6 +97,20 @@ void ensureGrams(Database &db, const GramIndex &ix);
 bool gramsIndexed(const Database &db, const GramIndex &ix);
 // Removes the gram index and its triggers.
 void dropGrams(Database &db, const GramIndex &ix);
+
+// Creates what is missing of a digit-run bound (table, triggers) and fills a new one from the
+// table. Call inside the schema's transaction. Throws DbError.
+void ensureDigitBound(Database &db, const DigitRunBound &b);
+// Whether the bound is kept (remembered per connection).
+bool digitBoundKept(const Database &db, const DigitRunBound &b);
+// Sets the bound to the longest run the table holds now (it may have shrunk since).
+void rebuildDigitBound(Database &db, const DigitRunBound &b);
+// Removes the bound and its triggers.
+void dropDigitBound(Database &db, const DigitRunBound &b);
+// The bound; -1 where none is kept. One read of a kept statement. Throws DbError.
+int digitRunBound(const Database &db, const DigitRunBound &b);
+// The longest run of ASCII digits in `term` (other digits, full-width among them, do not count).
+int longestDigitRun(const QString &term);
 
 } // namespace textsearch
 } // namespace vt

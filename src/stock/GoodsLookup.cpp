@@ -28,6 +28,35 @@ const TextIndex &goodsTextIndex()
     return ix;
 }
 
+// The bound on the digit runs of the goods names and pinyin codes.
+const DigitRunBound *goodsDigitBound()
+{
+    static const DigitRunBound *b = [] {
+        for (const DigitRunBound &i : schema::digitRunBounds())
+            if (i.table == kGoods)
+                return &i;
+        return static_cast<const DigitRunBound *>(nullptr);
+    }();
+    return b;
+}
+
+// Whether no name or pinyin code (of `columns`) can contain `term`: it holds a longer run of
+// digits than any of them does (a scanned barcode, a goods number).
+bool containedInNone(const Database &db, const QString &term, const QStringList &columns)
+{
+    const DigitRunBound *b = goodsDigitBound();
+    if (!b || columns.isEmpty())
+        return false;
+    for (const QString &c : columns)
+        if (!b->columns.contains(c))
+            return false;
+    const int run = textsearch::longestDigitRun(term);
+    if (run == 0)
+        return false;
+    const int bound = textsearch::digitRunBound(db, *b);
+    return bound >= 0 && run > bound;
+}
+
 // select in 编号 order; its matching rows fetched first where the query says so.
 QString orderedByNumber(const GoodsQuery &query, const QString &select)
 {
@@ -90,16 +119,19 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
     for (const QString &c : order)
         if (c == QStringLiteral("名称") || c == QStringLiteral("拼音简码"))
             containing << c;
-    SqlCondition index = containing.isEmpty() ? SqlCondition() : textsearch::candidates(db, ix, t, containing);
-    if (!index.sql.isEmpty()) {
+    // A term that no name or pinyin code contains keeps its contains terms for a key that no
+    // row passes: one statement shape, and a key keeps SQLite's plan on the indexes (a
+    // constant false would make it scan). No row passes the checks, whatever that key names.
+    const bool none = containedInNone(db, t, containing);
+    SqlCondition index = none ? SqlCondition{QStringLiteral("ID=0"), {}}
+                              : containing.isEmpty() ? SqlCondition() : textsearch::candidates(db, ix, t, containing);
+    if (!none && !index.sql.isEmpty()) {
         const int n = textsearch::countCandidates(db, ix, t, containing, std::max(candidateCap, 0));
         if (candidateCap > 0 && n > candidateCap)
             index = {};
         else if (n == 0)
-            // No name or code contains the term (a scanned barcode, a goods number): one key
-            // instead of the key list, whose temporary table costs a scanned code ten times its
-            // look-up. No row passes the checks, whatever that key names; a key keeps SQLite's
-            // plan on the indexes (a constant false would make it scan).
+            // No name or code contains the term: the key as above instead of the key list, whose
+            // temporary table costs a scanned code ten times its look-up.
             index = {QStringLiteral("ID=0"), {}};
     }
 
@@ -129,6 +161,7 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
             q.m_headBinds += check.binds;
         }
         q.m_head = terms.join(QStringLiteral(" OR "));
+        q.m_planFixed = containing.isEmpty();
         // PostgreSQL's indexes (trigram included) find the rows of a term of three characters
         // or more; unless the list is to show a term that names thousands, fetch those first.
         if (db.dialect().isPostgres() && textsearch::charCount(t) >= textsearch::kMinIndexedChars) {
@@ -157,6 +190,11 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
     q.m_headBinds += index.binds + checkBinds;
     q.m_head = terms.join(QStringLiteral(" OR "));
     q.m_close = QStringLiteral("))");
+    if (index.sql == QStringLiteral("ID=0")) {
+        // Only the exact terms can match: a handful of rows, found the same way whatever the term.
+        q.m_matchesFirst = db.dialect().isPostgres();
+        q.m_planFixed = true;
+    }
     return q;
 }
 
@@ -172,10 +210,22 @@ QStringList goodsNumbers(const Database &db, const GoodsQuery &query, int limit)
     if (!where.trimmed().isEmpty())
         sql += QStringLiteral(" WHERE (") + where + QLatin1Char(')');
     sql = orderedByNumber(query, sql) + db.dialect().limitClause(limit);
-    QSqlQuery r = db.run(sql, query.binds());
     QStringList out;
-    while (r.next())
-        out << r.value(0).toString().trimmed();
+    auto read = [&out](QSqlQuery &r) {
+        while (r.next())
+            out << r.value(0).toString().trimmed();
+    };
+    // The till runs this for every scanned code: kept prepared, where its plan suits every
+    // term (SQLite plans without looking at the values; PostgreSQL would keep one generic
+    // plan for all patterns of a contains term).
+    if (db.dialect().isSqlite() || query.planFixed()) {
+        QSqlQuery &r = db.runPrepared(sql, query.binds());
+        read(r);
+        r.finish();
+    } else {
+        QSqlQuery r = db.run(sql, query.binds());
+        read(r);
+    }
     return out;
 }
 

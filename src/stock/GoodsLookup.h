@@ -39,6 +39,9 @@ public:
     // PostgreSQL an ordered walk of the 编号 index would otherwise read every goods row
     // when the term names one (a scanned barcode).
     bool matchesFirst() const { return m_matchesFirst; }
+    // The best plan does not depend on the term (only exact terms can match), so the
+    // statement may be kept prepared on a server that would plan it once for all terms.
+    bool planFixed() const { return m_planFixed; }
 
 private:
     friend GoodsQuery FindGoodsSql(const Database &, const GoodsFilter &, const QString &, int);
@@ -48,6 +51,7 @@ private:
     QVariantList m_tailBinds;
     QString m_close;                    // closes what the head opened
     bool m_matchesFirst = false;
+    bool m_planFixed = false;
 };
 
 // The goods a typed or scanned text names: one term per filter item switched on, joined

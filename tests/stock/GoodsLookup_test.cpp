@@ -16,6 +16,11 @@ const TextIndex &goodsIndex()
     return schema::textIndexes().at(0);
 }
 
+const DigitRunBound &goodsDigits()
+{
+    return schema::digitRunBounds().at(0);
+}
+
 class GoodsLookupDb : public DbTest {
 protected:
     void SetUp() override
@@ -94,10 +99,15 @@ TEST_P(GoodsLookupDb, RowsForEachFilterWithAndWithoutTheIndex)
         {"all off: the fixed five terms", only(false, false, false, false, false), "KKKL", {"0000001", "KL01"}},
         {"all off, name part", only(false, false, false, false, false), "事可乐", {"0000002"}},
     };
-    for (bool withIndex : {true, false}) {
-        if (!withIndex) {
+    // Passes: the trigram index and the digit bound; the bound alone; neither.
+    for (int pass = 0; pass < 3; ++pass) {
+        const bool withIndex = pass == 0;
+        if (pass == 1) {
             textsearch::drop(db(), goodsIndex());
             ASSERT_FALSE(textsearch::indexed(db(), goodsIndex()));
+        } else if (pass == 2) {
+            textsearch::dropDigitBound(db(), goodsDigits());
+            ASSERT_EQ(textsearch::digitRunBound(db(), goodsDigits()), -1);
         } else if (db().dialect().isSqlite()) {
             ASSERT_TRUE(textsearch::indexed(db(), goodsIndex()));
             EXPECT_TRUE(FindGoodsSql(db(), all, QStringLiteral("可口可")).where().contains(QStringLiteral("MATCH")));
@@ -105,7 +115,7 @@ TEST_P(GoodsLookupDb, RowsForEachFilterWithAndWithoutTheIndex)
             ASSERT_TRUE(textsearch::indexed(db(), goodsIndex()));
         }
         for (const LookupCase &c : cases)
-            EXPECT_EQ(lookup(c.filter, c.text), c.expected) << c.what << (withIndex ? " (index)" : " (scan)");
+            EXPECT_EQ(lookup(c.filter, c.text), c.expected) << c.what << " (pass " << pass << ")";
     }
 }
 
@@ -150,6 +160,70 @@ TEST_P(GoodsLookupDb, IndexKeepsStepWithTheGoods)
     EXPECT_EQ(lookup(names, QStringLiteral("酸奶饮")), QStringList{"0000020"});
     db().run(QStringLiteral("DELETE FROM 商品档案 WHERE 编号=?"), {QStringLiteral("0000020")});
     EXPECT_EQ(lookup(names, QStringLiteral("酸奶饮")), QStringList{});
+}
+
+// The bound on the digit runs of names and pinyin codes follows inserts, renames and rolled-back
+// renames; a delete leaves it (it may overstate, never understate) until rebuilt. A term with
+// a longer run of digits skips the substring look-up; every lookup has the rows it had.
+TEST_P(GoodsLookupDb, DigitBoundKeepsLookupsExact)
+{
+    const GoodsFilter all;
+    const GoodsFilter names = only(false, false, false, true, true);
+    auto bound = [&] { return textsearch::digitRunBound(db(), goodsDigits()); };
+    auto skipsIndex = [&](const QString &term) {
+        const QString w = FindGoodsSql(db(), all, term).where();
+        return w.contains(QStringLiteral("ID=0")) && !w.contains(QStringLiteral("MATCH"));
+    };
+    auto rename = [&](const char *number, const QString &column, const QString &value) {
+        db().run(QStringLiteral("UPDATE 商品档案 SET %1=? WHERE 编号=?").arg(column), {value, QString::fromUtf8(number)});
+    };
+    EXPECT_EQ(bound(), 2);   // "50% 折扣券"
+    EXPECT_TRUE(skipsIndex(QStringLiteral("6901234567892")));
+    EXPECT_TRUE(skipsIndex(QStringLiteral("A20240101")));
+    EXPECT_FALSE(skipsIndex(QStringLiteral("50%")));
+    EXPECT_EQ(lookup(names, QStringLiteral("20240101")), QStringList{});
+    {
+        Transaction tx(db());
+        addGoods(db(), {"0000020", "礼盒20240101装", "", "", "LH20240101Z"});
+        tx.commit();
+    }
+    EXPECT_EQ(bound(), 8);
+    EXPECT_FALSE(skipsIndex(QStringLiteral("20240101")));
+    EXPECT_EQ(lookup(names, QStringLiteral("20240101")), QStringList{"0000020"});
+    EXPECT_EQ(lookup(all, QStringLiteral("盒2024010")), QStringList{"0000020"});
+    EXPECT_EQ(lookup(names, QStringLiteral("202401011")), QStringList{});
+    {
+        Transaction tx(db());
+        rename("0000020", QStringLiteral("名称"), QStringLiteral("礼盒2024010199装"));
+        EXPECT_EQ(bound(), 10);
+        EXPECT_EQ(lookup(names, QStringLiteral("2024010199")), QStringList{"0000020"});
+    }   // rolled back
+    EXPECT_EQ(bound(), 8);
+    // The pinyin code alone gains a longer run; a name stripped of its digits lowers nothing.
+    rename("0000001", QStringLiteral("拼音简码"), QStringLiteral("KKKL123456789012"));
+    rename("0000020", QStringLiteral("名称"), QStringLiteral("礼盒装"));
+    EXPECT_EQ(bound(), 12);
+    EXPECT_EQ(lookup(names, QStringLiteral("123456789012")), QStringList{"0000001"});
+    EXPECT_EQ(lookup(names, QStringLiteral("盒2024")), QStringList{});
+    EXPECT_EQ(lookup(names, QStringLiteral("20240101")), QStringList{"0000020"});   // its pinyin code
+    db().run(QStringLiteral("DELETE FROM 商品档案 WHERE 编号 IN ('0000001','0000020')"));
+    EXPECT_EQ(bound(), 12);
+    EXPECT_EQ(lookup(names, QStringLiteral("123456789012")), QStringList{});
+    textsearch::rebuildDigitBound(db(), goodsDigits());
+    EXPECT_EQ(bound(), 2);
+    // Full-width digits are not digits to the bound, nor to the term; a long name's late run counts.
+    addGoods(db(), {"0000021", "饮料１２３４５６７８", "", "", "YL"});
+    addGoods(db(), {"0000022", QString(240, QChar(0x54c1)) + QStringLiteral("1234567890"), "", "", "P"});
+    EXPECT_EQ(bound(), 10);
+    EXPECT_EQ(lookup(names, QStringLiteral("１２３４５６７８")), QStringList{"0000021"});
+    EXPECT_EQ(lookup(all, QStringLiteral("品1234567890")), QStringList{"0000022"});
+    EXPECT_EQ(lookup(all, QStringLiteral("12345678901")), QStringList{});
+    // A database without the bound: lookups as before, and the start-up check makes it again.
+    textsearch::dropDigitBound(db(), goodsDigits());
+    EXPECT_EQ(lookup(names, QStringLiteral("1234567890")), QStringList{"0000022"});
+    schema::ensure(db());
+    EXPECT_TRUE(textsearch::digitBoundKept(db(), goodsDigits()));
+    EXPECT_EQ(bound(), 10);
 }
 
 // Blocks of the pick list join up to the whole ordered result, each row once.
