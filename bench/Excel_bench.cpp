@@ -278,17 +278,11 @@ struct SheetRows {
     QList<QVariantList> rows;
 };
 
-const SheetRows &sheetRows(Engine e)
+// Every row of `table` in ID order, without its ID column.
+SheetRows rowsWithoutId(const Database &db, const QString &table)
 {
-    static std::map<Engine, SheetRows> cache;
-    auto it = cache.find(e);
-    if (it != cache.end())
-        return it->second;
-    SheetRows &out = cache[e];
-    Database &db = importDb(e);
-    db.run(QStringLiteral("DELETE FROM 商品档案"));
-    fillGoods(db, kRows);
-    QSqlQuery q = db.run(QStringLiteral("SELECT * FROM 商品档案 ORDER BY ID"));
+    SheetRows out;
+    QSqlQuery q = db.run(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table));
     const QSqlRecord rec = q.record();
     QList<int> keep;
     for (int c = 0; c < rec.count(); ++c)
@@ -302,6 +296,20 @@ const SheetRows &sheetRows(Engine e)
             v << q.value(c);
         out.rows << v;
     }
+    return out;
+}
+
+const SheetRows &sheetRows(Engine e)
+{
+    static std::map<Engine, SheetRows> cache;
+    auto it = cache.find(e);
+    if (it != cache.end())
+        return it->second;
+    SheetRows &out = cache[e];
+    Database &db = importDb(e);
+    db.run(QStringLiteral("DELETE FROM 商品档案"));
+    fillGoods(db, kRows);
+    out = rowsWithoutId(db, QStringLiteral("商品档案"));
     return out;
 }
 
@@ -488,20 +496,7 @@ const SheetRows &importedMembers(Engine e)
     dm.db().run(QStringLiteral("DELETE FROM 会员档案"));
     if (!importMembers(dm).ok)
         qFatal("member import for the bare rows failed");
-    QSqlQuery q = dm.db().run(QStringLiteral("SELECT * FROM 会员档案 ORDER BY ID"));
-    const QSqlRecord rec = q.record();
-    QList<int> keep;
-    for (int c = 0; c < rec.count(); ++c)
-        if (rec.fieldName(c).compare(QStringLiteral("ID"), Qt::CaseInsensitive) != 0) {
-            out.columns << rec.fieldName(c);
-            keep << c;
-        }
-    while (q.next()) {
-        QVariantList v;
-        for (int c : keep)
-            v << q.value(c);
-        out.rows << v;
-    }
+    out = rowsWithoutId(dm.db(), QStringLiteral("会员档案"));
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "TextSearch.h"
+#include "ConnectionFacts.h"
 #include "QueryCondition.h"
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -113,8 +114,7 @@ QByteArray cacheKey(const TextIndex &ix)
 
 void remember(const Database &db, const TextIndex &ix, bool present)
 {
-    if (QSqlDriver *driver = db.handle().driver())
-        driver->setProperty(cacheKey(ix).constData(), present);
+    connectionfacts::remember(db, cacheKey(ix), present);
 }
 
 bool pgIndexExists(const Database &db, const QString &name)
@@ -165,14 +165,7 @@ void ensure(Database &db, const TextIndex &ix)
 
 bool indexed(const Database &db, const TextIndex &ix)
 {
-    if (QSqlDriver *driver = db.handle().driver()) {
-        const QVariant known = driver->property(cacheKey(ix).constData());
-        if (known.isValid())
-            return known.toBool();
-    }
-    const bool present = lookUp(db, ix);
-    remember(db, ix, present);
-    return present;
+    return connectionfacts::cached(db, cacheKey(ix), [&] { return lookUp(db, ix); });
 }
 
 void drop(Database &db, const TextIndex &ix)
@@ -270,8 +263,7 @@ QByteArray gramCacheKey(const GramIndex &ix)
 
 void rememberGrams(const Database &db, const GramIndex &ix, bool present)
 {
-    if (QSqlDriver *driver = db.handle().driver())
-        driver->setProperty(gramCacheKey(ix).constData(), present);
+    connectionfacts::remember(db, gramCacheKey(ix), present);
 }
 
 // SQLite: the grams of one row's values (`prefix` "new." or "old."), as a SELECT of
@@ -419,14 +411,9 @@ void ensureGrams(Database &db, const GramIndex &ix)
 
 bool gramsIndexed(const Database &db, const GramIndex &ix)
 {
-    if (QSqlDriver *driver = db.handle().driver()) {
-        const QVariant known = driver->property(gramCacheKey(ix).constData());
-        if (known.isValid())
-            return known.toBool();
-    }
-    const bool present = db.dialect().isSqlite() ? sqliteGramsPresent(db, ix) : pgGramsPresent(db, ix);
-    rememberGrams(db, ix, present);
-    return present;
+    return connectionfacts::cached(db, gramCacheKey(ix), [&] {
+        return db.dialect().isSqlite() ? sqliteGramsPresent(db, ix) : pgGramsPresent(db, ix);
+    });
 }
 
 void dropGrams(Database &db, const GramIndex &ix)
@@ -455,8 +442,7 @@ QByteArray digitCacheKey(const DigitRunBound &b)
 
 void rememberDigits(const Database &db, const DigitRunBound &b, bool present)
 {
-    if (QSqlDriver *driver = db.handle().driver())
-        driver->setProperty(digitCacheKey(b).constData(), present);
+    connectionfacts::remember(db, digitCacheKey(b), present);
 }
 
 // SQLite: the longest digit run among `values` (expressions, one per column), as a scalar
@@ -576,14 +562,7 @@ void ensureDigitBound(Database &db, const DigitRunBound &b)
 
 bool digitBoundKept(const Database &db, const DigitRunBound &b)
 {
-    if (QSqlDriver *driver = db.handle().driver()) {
-        const QVariant known = driver->property(digitCacheKey(b).constData());
-        if (known.isValid())
-            return known.toBool();
-    }
-    const bool present = digitsPresent(db, b);
-    rememberDigits(db, b, present);
-    return present;
+    return connectionfacts::cached(db, digitCacheKey(b), [&] { return digitsPresent(db, b); });
 }
 
 void rebuildDigitBound(Database &db, const DigitRunBound &b)

@@ -1,0 +1,31 @@
+#pragma once
+#include "Database.h"
+#include <QByteArray>
+#include <QSqlDriver>
+#include <QVariant>
+
+namespace vt::connectionfacts {
+
+// A fact about the schema (an index or table is there) remembered on the connection's
+// driver object, which lives exactly as long as the connection: asking again costs no
+// catalogue query.
+inline void remember(const Database &db, const QByteArray &key, bool value)
+{
+    if (QSqlDriver *driver = db.handle().driver())
+        driver->setProperty(key.constData(), value);
+}
+
+template <class LookUp>
+bool cached(const Database &db, const QByteArray &key, LookUp lookUp)
+{
+    if (QSqlDriver *driver = db.handle().driver()) {
+        const QVariant known = driver->property(key.constData());
+        if (known.isValid())
+            return known.toBool();
+    }
+    const bool value = lookUp();
+    remember(db, key, value);
+    return value;
+}
+
+} // namespace vt::connectionfacts
