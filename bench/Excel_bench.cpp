@@ -1,6 +1,7 @@
 // Excel export of a 100 000-row goods file (.xlsx streamed in constant memory, and the
 // legacy .xls records for the 65 535 rows they can hold) and import of 100 000 rows back,
-// appending and updating by key, into SQLite and PostgreSQL. rss_peak_growth_MB is how far
+// appending and updating by key, into SQLite and PostgreSQL; 10 000 members imported into
+// the member table (its search-index triggers fire for the import and the bare insert). rss_peak_growth_MB is how far
 // the process's peak memory rose during one export or import above where it stood before.
 // Bare baselines: the export's rows read by their query alone; the sheet part unpacked
 // alone (for reading the sheet); the rows inserted by one prepared statement in one
@@ -9,9 +10,13 @@
 #include "framework/ExcelImport.h"
 #include "framework/ExcelReader.h"
 #include "framework/ExcelSource.h"
+#include "app/TDM.h"
+#include "members/MemberRules.h"
 #include "support/BenchDb.h"
 #include <QFile>
+#include <QDate>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <minizip/unzip.h>
@@ -342,6 +347,43 @@ void BM_BareInsert(benchmark::State &state, Engine e)
     state.counters["rows/s"] = benchmark::Counter(double(kRows), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Bare for an import that updates: the same rows written over the table that holds them,
+// one prepared UPDATE by 编号 per row, in one transaction.
+void BM_BareUpdate(benchmark::State &state, Engine e)
+{
+    Database &db = importDb(e);
+    const SheetRows &data = sheetRows(e);
+    QStringList sets;
+    int key = -1;
+    for (int i = 0; i < data.columns.size(); ++i) {
+        sets << Dialect::ident(data.columns.at(i)) + QStringLiteral("=?");
+        if (data.columns.at(i) == QStringLiteral("编号"))
+            key = i;
+    }
+    const QString sql = QStringLiteral("UPDATE 商品档案 SET %1 WHERE 编号=?").arg(sets.join(QLatin1Char(',')));
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.run(QStringLiteral("DELETE FROM 商品档案"));
+        fillGoods(db, kRows);
+        state.ResumeTiming();
+        Transaction tx(db);
+        QSqlQuery up = db.query();
+        up.prepare(sql);
+        for (const QVariantList &row : data.rows) {
+            for (int i = 0; i < row.size(); ++i)
+                up.bindValue(i, row.at(i));
+            up.bindValue(int(row.size()), row.at(key));
+            if (!up.exec()) {
+                state.SkipWithError("update failed");
+                return;
+            }
+        }
+        up.finish();
+        tx.commit();
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(kRows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // mode 0 into an empty table; mode 3 keyed on 编号 over a table that holds every row.
 void BM_ImportXlsx(benchmark::State &state, Engine e, ExcelImportMode mode)
 {
@@ -370,6 +412,148 @@ void BM_ImportXlsx(benchmark::State &state, Engine e, ExcelImportMode mode)
     state.counters["rss_peak_growth_MB"] = growth;
 }
 
+// ---- member import: the member table carries the triggers of its search index, and
+// the bare insert fires them too (they are part of the table).
+
+constexpr int kMemberRows = 10000;
+
+const QString &memberSheet()
+{
+    static const QString file = [] {
+        Fixture &f = fixture();
+        bench::BenchSqlite src;
+        Database &db = src.db();
+        static const QString surnames = QStringLiteral("张王李赵刘陈杨黄吴周徐孙马朱胡郭何高林罗");
+        static const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华");
+        Transaction tx(db);
+        QSqlQuery ins = db.query();
+        ins.prepare(QStringLiteral("INSERT INTO 会员档案 (编号,卡号,姓名,店号,性别,类型,级别,登记日期,联系电话,住址,状态) "
+                                   "VALUES (?,?,?,'0001',?,'储值卡','普通',?,?,?,'生效中')"));
+        for (int i = 0; i < kMemberRows; ++i) {
+            ins.addBindValue(QStringLiteral("0001%1").arg(i, 6, 10, QLatin1Char('0')));
+            ins.addBindValue(QStringLiteral("8%1").arg(qint64(i) * 7919 % 10000000, 7, 10, QLatin1Char('0')));
+            ins.addBindValue(QString(surnames.at(i % surnames.size())) + given.at((i / 20) % given.size()) +
+                             (i % 3 ? QString(given.at((i / 7) % given.size())) : QString()));
+            ins.addBindValue(i % 2 ? QStringLiteral("男") : QStringLiteral("女"));
+            ins.addBindValue(dateText(QDate(2020, 1, 1).addDays(i % 1500)));
+            ins.addBindValue(QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
+            ins.addBindValue(QStringLiteral("幸福路%1号").arg(i % 500));
+            ins.exec();
+        }
+        tx.commit();
+        const QString out = f.dir.filePath(QStringLiteral("members.xlsx"));
+        // The generated members only (the new file's walk-in member stays behind).
+        SqlRowSource rows(db, QStringLiteral("SELECT * FROM 会员档案 WHERE 编号 LIKE '0001%' ORDER BY ID"));
+        ExcelExportOptions o;
+        o.fileName = out;
+        o.title = QStringLiteral("会员档案");
+        o.excludedFields = QStringList{QStringLiteral("ID"), QStringLiteral("照片"), QStringLiteral("IMAGE"),
+                                       QStringLiteral("密码")};
+        if (!ExportToExcel(rows, o).ok)
+            qFatal("member export failed");
+        return out;
+    }();
+    return file;
+}
+
+TDM &memberTarget(Engine e)
+{
+    static std::map<Engine, bench::BenchModule *> modules;
+    auto &m = modules[e];
+    if (!m) {
+        m = new bench::BenchModule(e == Engine::Sqlite ? DbKind::Sqlite : DbKind::Postgres);
+        bench::atTeardown([p = m] { delete p; });
+    }
+    return m->dm();
+}
+
+ExcelImportResult importMembers(TDM &dm)
+{
+    ExcelImportRequest r;
+    r.fileName = memberSheet();
+    r.sheet = QStringLiteral("会员档案");
+    r.mode = ExcelImportMode::AddAll;
+    return ImportFromExcel(dm.db(), MemberImportSettings(dm), r);
+}
+
+// The rows as one import leaves them (with the defaults a new member gets), to insert again.
+const SheetRows &importedMembers(Engine e)
+{
+    static std::map<Engine, SheetRows> cache;
+    auto it = cache.find(e);
+    if (it != cache.end())
+        return it->second;
+    SheetRows &out = cache[e];
+    TDM &dm = memberTarget(e);
+    dm.db().run(QStringLiteral("DELETE FROM 会员档案"));
+    if (!importMembers(dm).ok)
+        qFatal("member import for the bare rows failed");
+    QSqlQuery q = dm.db().run(QStringLiteral("SELECT * FROM 会员档案 ORDER BY ID"));
+    const QSqlRecord rec = q.record();
+    QList<int> keep;
+    for (int c = 0; c < rec.count(); ++c)
+        if (rec.fieldName(c).compare(QStringLiteral("ID"), Qt::CaseInsensitive) != 0) {
+            out.columns << rec.fieldName(c);
+            keep << c;
+        }
+    while (q.next()) {
+        QVariantList v;
+        for (int c : keep)
+            v << q.value(c);
+        out.rows << v;
+    }
+    return out;
+}
+
+void BM_BareMemberInsert(benchmark::State &state, Engine e)
+{
+    const SheetRows &data = importedMembers(e);
+    Database &db = memberTarget(e).db();
+    QStringList cols, marks;
+    for (const QString &c : data.columns) {
+        cols << Dialect::ident(c);
+        marks << QStringLiteral("?");
+    }
+    const QString sql = QStringLiteral("INSERT INTO 会员档案 (%1) VALUES (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.run(QStringLiteral("DELETE FROM 会员档案"));
+        state.ResumeTiming();
+        Transaction tx(db);
+        QSqlQuery ins = db.query();
+        ins.prepare(sql);
+        for (const QVariantList &row : data.rows) {
+            for (int i = 0; i < row.size(); ++i)
+                ins.bindValue(i, row.at(i));
+            if (!ins.exec()) {
+                state.SkipWithError("insert failed");
+                return;
+            }
+        }
+        ins.finish();
+        tx.commit();
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(data.rows.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ImportMembers(benchmark::State &state, Engine e)
+{
+    TDM &dm = memberTarget(e);
+    memberSheet();
+    for (auto _ : state) {
+        state.PauseTiming();
+        dm.db().run(QStringLiteral("DELETE FROM 会员档案"));
+        state.ResumeTiming();
+        const auto res = importMembers(dm);
+        state.counters["rows"] = double(res.rows);
+        if (!res.ok) {
+            state.SkipWithError(res.message.toStdString().c_str());
+            break;
+        }
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(kMemberRows), benchmark::Counter::kIsIterationInvariantRate);
+}
+
 int registerImports()
 {
     using benchmark::RegisterBenchmark;
@@ -383,6 +567,12 @@ int registerImports()
             ->Unit(benchmark::kMillisecond)->Iterations(2);
         RegisterBenchmark((g + "AddOrUpdate").c_str(), BM_ImportXlsx, e, ExcelImportMode::AddOrUpdate)
             ->Unit(benchmark::kMillisecond)->Iterations(2);
+        // The same add-or-update import beside a bare update of the rows it updates.
+        RegisterBenchmark((g + "update/bare").c_str(), BM_BareUpdate, e)->Unit(benchmark::kMillisecond)->Iterations(2);
+        RegisterBenchmark((g + "update/AddOrUpdate").c_str(), BM_ImportXlsx, e, ExcelImportMode::AddOrUpdate)
+            ->Unit(benchmark::kMillisecond)->Iterations(2);
+        RegisterBenchmark((g + "members/bare").c_str(), BM_BareMemberInsert, e)->Unit(benchmark::kMillisecond)->Iterations(2);
+        RegisterBenchmark((g + "members/AddAll").c_str(), BM_ImportMembers, e)->Unit(benchmark::kMillisecond)->Iterations(2);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "framework/MoneySql.h"
 #include "members/CardStatus.h"
 #include "members/Levels.h"
+#include "members/MemberLock.h"
 #include <QSqlQuery>
 
 namespace vt {
@@ -82,27 +83,44 @@ static TopUpResult TopUpOnce(TDM &dm, const TopUpRequest &request)
     TopUpRecord &rec = result.record;
     try {
         Transaction tx(db);
-        // The relative update comes first: it locks the member row, so what is read next
-        // is what this top-up adds to, whatever another till does meanwhile.
+        // The member row is read locked (PostgreSQL; SQLite's write transaction holds the
+        // file), so the one update below adds to what was read, whatever another till does.
         const Dialect &d = db.dialect();
-        QSqlQuery &up = db.runPrepared(QStringLiteral("UPDATE 会员档案 SET ") + moneyAddSql(d, QStringLiteral("卡内金额")) +
-                                  QStringLiteral(", 充值次数=COALESCE(充值次数,0)+1, ") +
-                                  moneyAddSql(d, QStringLiteral("充值总额")) + QStringLiteral(" WHERE 编号=?"),
-                              {moneyParam(total), moneyParam(*amount), number});
-        if (up.numRowsAffected() <= 0)
-            return refuse(OpResult::fail(kMsgMemberNotFound, kTopUpFieldMember));
-        const MemberRow member = LoadMemberByNumber(db, number);
+        const MemberRow member = LockMemberByNumber(db, number);
         if (member.isEmpty())
             return refuse(OpResult::fail(kMsgMemberNotFound, kTopUpFieldMember));
         const OpResult check = CheckTopUpMember(member);
         if (!check)
             return refuse(check);
 
+        // Points earned by the top-up go into the same row write as the money: one
+        // statement and one new row version instead of two.
+        const bool points = dm.params.储值卡积分规则 == 0;
+        const PointRules rules = PointRules::from(dm.params);
+        PointBalance pointsBefore;
+        PointAccrual earned;
+        if (points) {
+            pointsBefore.points = member.value(QStringLiteral("积分")).toDouble();
+            pointsBefore.remainder = toPointHundredths(member.value(QStringLiteral("积分余数")).toDouble());
+            earned = ComputeAccrual(rules, pointsBefore, 1, *amount);
+        }
+        const bool writePoints = points && earned.after != pointsBefore;
+        QString sql = QStringLiteral("UPDATE 会员档案 SET ") + moneyAddSql(d, QStringLiteral("卡内金额")) +
+                      QStringLiteral(", 充值次数=COALESCE(充值次数,0)+1, ") + moneyAddSql(d, QStringLiteral("充值总额"));
+        QVariantList binds{moneyParam(total), moneyParam(*amount)};
+        if (writePoints) {
+            sql += QStringLiteral(", 积分=COALESCE(积分,0)+?, 积分余数=?");
+            binds << earned.after.points - pointsBefore.points << fromPointHundredths(earned.after.remainder);
+        }
+        binds << number;
+        if (db.runPrepared(sql + QStringLiteral(" WHERE 编号=?"), binds).numRowsAffected() <= 0)
+            return refuse(OpResult::fail(kMsgMemberNotFound, kTopUpFieldMember));
+
         rec.shop = dm.params.店铺编号.trimmed();
         rec.number = MemberText(member, "编号");
         rec.card = MemberText(member, "卡号");
         rec.name = MemberText(member, "姓名");
-        rec.balanceBefore = Money::fromVariant(member.value(QStringLiteral("卡内金额"))) - total;
+        rec.balanceBefore = Money::fromVariant(member.value(QStringLiteral("卡内金额")));
         rec.amount = *amount;
         rec.gift = gift;
         rec.total = total;
@@ -115,9 +133,7 @@ static TopUpResult TopUpOnce(TDM &dm, const TopUpRequest &request)
                {rec.shop, rec.number, rec.card, rec.name, rec.balanceBefore.toVariant(), rec.amount.toVariant(),
                 rec.gift.toVariant(), rec.total.toVariant(), dateText(rec.date), rec.operatorName, rec.remark});
 
-        if (dm.params.储值卡积分规则 == 0) {
-            const PointRules rules = PointRules::from(dm.params);
-            const PointAccrual earned = AccrueMemberPoints(db, rules, number, 1, *amount);
+        if (points) {
             QStringList changed = CreditIntroducerPoints(db, rules, number, MemberText(member, "介绍人编号"), earned);
             changed.prepend(number);
             // Only these members' points moved; the fix-up by index keeps the posting short

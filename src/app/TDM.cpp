@@ -84,10 +84,18 @@ void TDM::WriteOperationLog(const QString &event) noexcept
             return;
         }
         // Inside a posting: the entry commits with it, and a failing insert is undone alone
-        // (on PostgreSQL it would otherwise spoil the whole transaction).
-        Savepoint sp(m_db);
-        m_db.runPrepared(sql, values);
-        sp.release();
+        // (on PostgreSQL it would otherwise spoil the whole transaction). The savepoint is
+        // left for the commit to release: the entry comes last in a posting, and a RELEASE
+        // would cost a round trip of its own.
+        m_db.run(QStringLiteral("SAVEPOINT vt_log"));
+        try {
+            m_db.runPrepared(sql, values);
+        } catch (...) {
+            QString ignored;
+            if (m_db.tryExec(QStringLiteral("ROLLBACK TO SAVEPOINT vt_log"), {}, &ignored))
+                m_db.tryExec(QStringLiteral("RELEASE SAVEPOINT vt_log"), {}, &ignored);
+            throw;
+        }
     } catch (...) {
     }
 }

@@ -6,6 +6,7 @@
 #include "Schema.h"
 #include "TextHelpers.h"
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -385,139 +386,210 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
                 b << values.at(k);
         return b;
     };
-    ExcelImportResult result;
     const qint64 total = wb->rowCountHint() > 0 ? wb->rowCountHint() - 1 : -1;
-    int sheetRow = -1;
-    try {
-        Transaction tx(db);
-        // Declared after the transaction: statements end before it rolls back.
-        QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
-        auto statement = [&](const QString &sql) {
-            auto it = prepared.find(sql);
-            if (it != prepared.end())
-                return it.value();
-            auto q = std::make_shared<QSqlQuery>(db.query());
-            if (!q->prepare(sql))
-                throw DbError(q->lastError(), sql);
-            prepared.insert(sql, q);
-            return q;
-        };
-        auto exec = [&](const QString &sql, const QVariantList &binds) {
-            auto q = statement(sql);
-            for (int i = 0; i < binds.size(); ++i)
-                q->bindValue(i, binds.at(i));
-            if (!q->exec())
-                throw DbError(q->lastError(), sql);
-            return q;
-        };
-        ExcelRow row = first;
-        bool have = true;
-        while (have) {
-            sheetRow = row.index + 1;
-            ++result.rows;
-            QVariantList values;
-            bool anyValue = false;
-            for (const Target &t : targets) {
-                static const ExcelCell none;
-                const ExcelCell &cell = t.sheetColumn < row.cells.size() ? row.cells.at(t.sheetColumn) : none;
-                anyValue = anyValue || !cell.isEmpty();
-                const auto v = convertCell(cell, t.type);
-                if (v && (t.type == ColType::Text || t.type == ColType::Memo) && HasForbiddenChars(v->toString())) {
-                    result.failedRow = sheetRow;
-                    result.failedColumn = t.column;
-                    result.message = importmsg::kBadFormat + QLatin1Char('\n')
-                        + importmsg::kCellControlChars.arg(sheetRow).arg(headers.at(t.sheetColumn));
-                    return result;   // the transaction rolls back
+    // Inserts go to the database a block of rows per statement (a round trip per block, not
+    // per row). A block that fails is not taken apart: the whole pass runs again a row per
+    // statement, which names the failing row as before.
+    struct BlockFailed {};
+    auto pass = [&](bool batched) -> ExcelImportResult {
+        ExcelImportResult result;
+        int sheetRow = -1;
+        try {
+            Transaction tx(db);
+            // Declared after the transaction: statements end before it rolls back.
+            QHash<QString, std::shared_ptr<QSqlQuery>> prepared;
+            auto statement = [&](const QString &sql) {
+                auto it = prepared.find(sql);
+                if (it != prepared.end())
+                    return it.value();
+                auto q = std::make_shared<QSqlQuery>(db.query());
+                if (!q->prepare(sql))
+                    throw DbError(q->lastError(), sql);
+                prepared.insert(sql, q);
+                return q;
+            };
+            auto exec = [&](const QString &sql, const QVariantList &binds) {
+                auto q = statement(sql);
+                for (int i = 0; i < binds.size(); ++i)
+                    q->bindValue(i, binds.at(i));
+                if (!q->exec())
+                    throw DbError(q->lastError(), sql);
+                return q;
+            };
+            // Rows waiting for the next block insert, with their keys (a later row's key
+            // statement must see them) and their count.
+            const int insertWidth = int(colSql.size());
+            const int blockRows = batched ? std::max(1, std::min(256, 8000 / std::max(1, insertWidth))) : 1;
+            QVariantList pending;
+            int pendingRows = 0;
+            QSet<QString> pendingKeys;
+            auto keyText = [&](const QVariantList &values) {
+                QString t;
+                for (int k : keys)
+                    t += (values.at(k).isNull() ? QStringLiteral("\x01") : values.at(k).toString()) + QChar(u'\x1f');
+                return t;
+            };
+            auto blockSql = [&](int rows) {
+                QStringList tuples;
+                const QString tuple = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+                for (int i = 0; i < rows; ++i)
+                    tuples << tuple;
+                return QStringLiteral("INSERT INTO %1 (%2) VALUES %3").arg(tableSql, colSql.join(QLatin1Char(',')),
+                                                                            tuples.join(QLatin1Char(',')));
+            };
+            auto flush = [&] {
+                if (pendingRows == 0)
+                    return;
+                try {
+                    exec(pendingRows == 1 ? insertSql : blockSql(pendingRows), pending);
+                } catch (const DbError &) {
+                    throw BlockFailed{};
                 }
-                if (v && t.type == ColType::Text && schema::textLength(v->toString()) > schema::kTextLength) {
-                    result.failedRow = sheetRow;
-                    result.failedColumn = t.column;
-                    result.message = importmsg::kBadFormat + QLatin1Char('\n')
-                        + importmsg::kCellTooLong.arg(sheetRow).arg(headers.at(t.sheetColumn)).arg(schema::kTextLength);
-                    return result;   // the transaction rolls back
-                }
-                if (!v) {
-                    result.failedRow = sheetRow;
-                    result.failedColumn = t.column;
-                    result.message = importmsg::kBadFormat + QLatin1Char('\n')
-                        + importmsg::kBadCell.arg(sheetRow).arg(headers.at(t.sheetColumn), cell.toText(), typeWord(t.type));
-                    return result;   // the transaction rolls back
-                }
-                if (settings.nonNegativeFields.contains(t.column, Qt::CaseInsensitive)
-                    && (t.type == ColType::Money ? Money::fromVariant(*v).isNegative() : v->toDouble() < 0)) {
-                    result.failedRow = sheetRow;
-                    result.failedColumn = t.column;
-                    result.message = importmsg::kBadFormat + QLatin1Char('\n')
-                        + importmsg::kCellNegative.arg(sheetRow).arg(headers.at(t.sheetColumn));
-                    return result;   // the transaction rolls back
-                }
-                values << *v;
-            }
-            if (!anyValue) {
-                ++result.skipped;
-            } else {
-                if (numberTarget >= 0 && values.at(numberTarget).toString().trimmed().isEmpty()) {
-                    values[numberTarget] = NextRecordNumber(db, table, targets.at(numberTarget).column, settings.numberStart,
-                                                            settings.numberWidth, settings.numberPrefix,
-                                                            settings.numberPattern, QString(), request.now);
-                }
-                const QString cond = keys.isEmpty() ? QString() : keyCondition(values);
-                bool exists = false;
-                switch (request.mode) {
-                case ExcelImportMode::AddAll:
+                pending.clear();
+                pendingRows = 0;
+                pendingKeys.clear();
+            };
+            auto insert = [&](const QVariantList &values) {
+                if (!batched) {
                     exec(insertSql, values + insertExtras);
-                    ++result.inserted;
-                    break;
-                case ExcelImportMode::AddNew:
-                {
-                    auto q = exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(tableSql, cond), keyBinds(values));
-                    exists = q->next();
-                    q->finish();
+                    return;
                 }
-                    if (exists) {
-                        ++result.skipped;
-                    } else {
-                        exec(insertSql, values + insertExtras);
-                        ++result.inserted;
+                pending << values << insertExtras;
+                ++pendingRows;
+                if (!keys.isEmpty())
+                    pendingKeys.insert(keyText(values));
+                if (pendingRows >= blockRows)
+                    flush();
+            };
+            ExcelRow row = first;
+            bool have = true;
+            while (have) {
+                sheetRow = row.index + 1;
+                ++result.rows;
+                QVariantList values;
+                bool anyValue = false;
+                for (const Target &t : targets) {
+                    static const ExcelCell none;
+                    const ExcelCell &cell = t.sheetColumn < row.cells.size() ? row.cells.at(t.sheetColumn) : none;
+                    anyValue = anyValue || !cell.isEmpty();
+                    const auto v = convertCell(cell, t.type);
+                    if (v && (t.type == ColType::Text || t.type == ColType::Memo) && HasForbiddenChars(v->toString())) {
+                        result.failedRow = sheetRow;
+                        result.failedColumn = t.column;
+                        result.message = importmsg::kBadFormat + QLatin1Char('\n')
+                            + importmsg::kCellControlChars.arg(sheetRow).arg(headers.at(t.sheetColumn));
+                        return result;   // the transaction rolls back
                     }
-                    break;
-                case ExcelImportMode::UpdateExisting:
-                case ExcelImportMode::AddOrUpdate: {
-                    auto q = exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(tableSql, sets.join(QLatin1Char(',')), cond),
-                                  values + keyBinds(values));
-                    const int n = q->numRowsAffected();
-                    if (n > 0)
-                        result.updated += n;
-                    else if (request.mode == ExcelImportMode::AddOrUpdate) {
-                        exec(insertSql, values + insertExtras);
-                        ++result.inserted;
-                    } else {
-                        ++result.skipped;
+                    if (v && t.type == ColType::Text && schema::textLength(v->toString()) > schema::kTextLength) {
+                        result.failedRow = sheetRow;
+                        result.failedColumn = t.column;
+                        result.message = importmsg::kBadFormat + QLatin1Char('\n')
+                            + importmsg::kCellTooLong.arg(sheetRow).arg(headers.at(t.sheetColumn)).arg(schema::kTextLength);
+                        return result;   // the transaction rolls back
                     }
-                    break;
+                    if (!v) {
+                        result.failedRow = sheetRow;
+                        result.failedColumn = t.column;
+                        result.message = importmsg::kBadFormat + QLatin1Char('\n')
+                            + importmsg::kBadCell.arg(sheetRow).arg(headers.at(t.sheetColumn), cell.toText(), typeWord(t.type));
+                        return result;   // the transaction rolls back
+                    }
+                    if (settings.nonNegativeFields.contains(t.column, Qt::CaseInsensitive)
+                        && (t.type == ColType::Money ? Money::fromVariant(*v).isNegative() : v->toDouble() < 0)) {
+                        result.failedRow = sheetRow;
+                        result.failedColumn = t.column;
+                        result.message = importmsg::kBadFormat + QLatin1Char('\n')
+                            + importmsg::kCellNegative.arg(sheetRow).arg(headers.at(t.sheetColumn));
+                        return result;   // the transaction rolls back
+                    }
+                    values << *v;
                 }
+                if (!anyValue) {
+                    ++result.skipped;
+                } else {
+                    if (numberTarget >= 0 && values.at(numberTarget).toString().trimmed().isEmpty()) {
+                        flush();   // the next number counts the rows inserted so far
+                        values[numberTarget] = NextRecordNumber(db, table, targets.at(numberTarget).column, settings.numberStart,
+                                                                settings.numberWidth, settings.numberPrefix,
+                                                                settings.numberPattern, QString(), request.now);
+                    }
+                    const QString cond = keys.isEmpty() ? QString() : keyCondition(values);
+                    if (!keys.isEmpty() && pendingKeys.contains(keyText(values)))
+                        flush();
+                    bool exists = false;
+                    switch (request.mode) {
+                    case ExcelImportMode::AddAll:
+                        insert(values);
+                        ++result.inserted;
+                        break;
+                    case ExcelImportMode::AddNew:
+                    {
+                        auto q = exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(tableSql, cond), keyBinds(values));
+                        exists = q->next();
+                        q->finish();
+                    }
+                        if (exists) {
+                            ++result.skipped;
+                        } else {
+                            insert(values);
+                            ++result.inserted;
+                        }
+                        break;
+                    case ExcelImportMode::UpdateExisting:
+                    case ExcelImportMode::AddOrUpdate: {
+                        auto q = exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(tableSql, sets.join(QLatin1Char(',')), cond),
+                                      values + keyBinds(values));
+                        const int n = q->numRowsAffected();
+                        if (n > 0)
+                            result.updated += n;
+                        else if (request.mode == ExcelImportMode::AddOrUpdate) {
+                            insert(values);
+                            ++result.inserted;
+                        } else {
+                            ++result.skipped;
+                        }
+                        break;
+                    }
+                    }
                 }
+                if (progress && (result.rows % 256) == 0 && !progress(result.rows, total))
+                    return failure(importmsg::kCancelled);
+                have = wb->nextRow(row);
             }
-            if (progress && (result.rows % 256) == 0 && !progress(result.rows, total))
-                return failure(importmsg::kCancelled);
-            have = wb->nextRow(row);
+            if (!wb->error().isEmpty())
+                return failure(importmsg::kUnreadable);
+            flush();
+            prepared.clear();
+            tx.commit();
+        } catch (const DbError &e) {
+            result.failedRow = sheetRow;
+            result.message = e.sql() == QLatin1String("BEGIN") || e.sql() == QLatin1String("COMMIT")
+                ? e.message()
+                : importmsg::kRowFailed.arg(sheetRow).arg(e.message());
+            return result;
+        } catch (const RecordNumberError &e) {
+            result.failedRow = sheetRow;
+            result.failedColumn = numberColumn;
+            result.message = importmsg::kRowFailed.arg(sheetRow).arg(e.message());
+            return result;
         }
-        if (!wb->error().isEmpty())
+        return result;
+    };
+
+    std::optional<ExcelImportResult> done;
+    try {
+        done = pass(true);
+    } catch (const BlockFailed &) {
+        // The transaction is rolled back: read the sheet again from its first data row.
+        wb = ExcelWorkbook::open(request.fileName);
+        QStringList again;
+        if (!wb || !wb->openSheet(sheet) || !readHeader(*wb, &again) || !wb->nextRow(first))
             return failure(importmsg::kUnreadable);
-        prepared.clear();
-        tx.commit();
-    } catch (const DbError &e) {
-        result.failedRow = sheetRow;
-        result.message = e.sql() == QLatin1String("BEGIN") || e.sql() == QLatin1String("COMMIT")
-            ? e.message()
-            : importmsg::kRowFailed.arg(sheetRow).arg(e.message());
-        return result;
-    } catch (const RecordNumberError &e) {
-        result.failedRow = sheetRow;
-        result.failedColumn = numberColumn;
-        result.message = importmsg::kRowFailed.arg(sheetRow).arg(e.message());
-        return result;
+        done = pass(false);
     }
+    ExcelImportResult result = *done;
+    if (result.failedRow >= 0 || !result.message.isEmpty())
+        return result;
     if (result.inserted + result.updated > 0)
         statistics::refreshAfterBulk(db, {table});
     if (progress)

@@ -79,6 +79,24 @@ void pgRefreshStale(Database &db)
         analyse(db, t);
 }
 
+// Analysed while far smaller than it is now (made and analysed by the program, then filled
+// by bulk SQL or a restore before autovacuum came round): the planner would take a
+// condition most rows meet for one row and sort every row for a page. The file's size
+// against the pages the last analysis saw, as SQLite's row counts are compared.
+void pgRefreshGrown(Database &db)
+{
+    QSqlQuery q = db.run(QStringLiteral(
+        "SELECT c.relname FROM pg_class c WHERE c.relnamespace=current_schema()::regnamespace AND c.relkind='r' "
+        "AND (c.reltuples>=0 OR c.relpages>0) "
+        "AND pg_relation_size(c.oid) > (2*greatest(c.relpages,1)+8)::bigint*current_setting('block_size')::bigint"));
+    QStringList grown;
+    while (q.next())
+        grown << q.value(0).toString();
+    q.finish();
+    for (const QString &t : grown)
+        analyse(db, t);
+}
+
 } // namespace
 
 void refreshStale(Database &db)
@@ -88,8 +106,10 @@ void refreshStale(Database &db)
     try {
         if (db.dialect().isSqlite())
             sqliteRefreshStale(db);
-        else
+        else {
             pgRefreshStale(db);
+            pgRefreshGrown(db);
+        }
     } catch (const DbError &) {
     }
 }

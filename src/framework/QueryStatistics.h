@@ -11,9 +11,9 @@ class Database;
 // housekeeping and must never stop the work they follow.
 namespace statistics {
 
-// At open: analyses the tables whose statistics are missing or stale (SQLite: none yet,
-// or the table has more than doubled since; PostgreSQL: never analysed, as after a
-// restore). Costs a few catalogue look-ups when nothing is due.
+// At open: analyses the tables whose statistics are missing or stale (none yet, as after
+// a restore, or the table has more than doubled since). Costs a few catalogue look-ups
+// when nothing is due.
 void refreshStale(Database &db);
 
 // After bulk work on these tables (an import, a clean-up, a fix-up over every member):

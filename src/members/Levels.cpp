@@ -164,8 +164,8 @@ OpResult DeleteLevel(TDM &dm, qint64 id)
 
 namespace {
 
-// memberFilter: "" for every member, else " AND 编号 IN (?,…)" with its binds.
-void fixUp(Database &db, const QString &memberFilter, const QVariantList &members)
+// Every member.
+void fixUp(Database &db)
 {
     // The band holding a member's points; of overlapping bands the one created last.
     const QString band = QStringLiteral(
@@ -179,13 +179,12 @@ void fixUp(Database &db, const QString &memberFilter, const QVariantList &member
                           "积分=CASE WHEN 积分<0 THEN 0 ELSE 积分 END,"
                           "购买数量=CASE WHEN 购买数量<0 THEN 0 ELSE 购买数量 END,"
                           "购买总额=CASE WHEN 购买数量<0 OR 购买总额<0 THEN 0 ELSE 购买总额 END "
-                          "WHERE (积分<0 OR 购买数量<0 OR 购买总额<0)") + memberFilter,
-           members);
+                          "WHERE (积分<0 OR 购买数量<0 OR 购买总额<0)"));
     // Rows already at their level are left alone, so a fix-up after one sale writes one row.
     db.runPrepared(QStringLiteral("UPDATE 会员档案 SET 级别=") + level +
                QStringLiteral(" WHERE 是否根据积分自动升级=? AND EXISTS (SELECT 1 ") + band +
-               QStringLiteral(") AND (级别 IS NULL OR 级别<>") + level + QLatin1Char(')') + memberFilter,
-           QVariantList{true} + members);
+               QStringLiteral(") AND (级别 IS NULL OR 级别<>") + level + QLatin1Char(')'),
+           QVariantList{true});
     tx.commit();
 }
 
@@ -193,11 +192,14 @@ void fixUp(Database &db, const QString &memberFilter, const QVariantList &member
 
 void FixMemberPointsAndLevels(Database &db)
 {
-    fixUp(db, QString(), {});
+    fixUp(db);
 }
 
 void FixMemberPointsAndLevels(Database &db, const QStringList &memberNumbers)
 {
+    // The same clamps and level as fixUp() in one statement (a posting's members are a
+    // handful of rows: one round trip fewer). The level is taken from the clamped points,
+    // as fixUp() takes it after its first statement; rows needing neither are not written.
     QStringList marks;
     QVariantList binds;
     for (const QString &n : memberNumbers) {
@@ -208,7 +210,21 @@ void FixMemberPointsAndLevels(Database &db, const QStringList &memberNumbers)
     }
     if (binds.isEmpty())
         return;
-    fixUp(db, QStringLiteral(" AND 编号 IN (%1)").arg(marks.join(QLatin1Char(','))), binds);
+    const QString points = QStringLiteral("(CASE WHEN 会员档案.积分<0 THEN 0 ELSE 会员档案.积分 END)");
+    const QString band = QStringLiteral("FROM 会员级别 l WHERE %1>=l.\"积分区间(下限)\" AND %1<=l.\"积分区间(上限)\"")
+                             .arg(points);
+    const QString level = QStringLiteral("(SELECT l.级别名称 ") + band + QStringLiteral(" ORDER BY l.ID DESC") +
+                          db.dialect().limitClause(1) + QLatin1Char(')');
+    const QString inBand = QStringLiteral("是否根据积分自动升级=? AND EXISTS (SELECT 1 ") + band + QLatin1Char(')');
+    db.runPrepared(QStringLiteral("UPDATE 会员档案 SET "
+                                  "积分=CASE WHEN 积分<0 THEN 0 ELSE 积分 END,"
+                                  "购买数量=CASE WHEN 购买数量<0 THEN 0 ELSE 购买数量 END,"
+                                  "购买总额=CASE WHEN 购买数量<0 OR 购买总额<0 THEN 0 ELSE 购买总额 END,"
+                                  "级别=CASE WHEN ") + inBand + QStringLiteral(" THEN ") + level +
+                       QStringLiteral(" ELSE 级别 END WHERE 编号 IN (%1) AND (积分<0 OR 购买数量<0 OR 购买总额<0 OR (")
+                           .arg(marks.join(QLatin1Char(','))) +
+                       inBand + QStringLiteral(" AND (级别 IS NULL OR 级别<>") + level + QStringLiteral(")))"),
+                   QVariantList{true} + binds + QVariantList{true});
 }
 
 } // namespace vt

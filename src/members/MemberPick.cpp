@@ -3,6 +3,8 @@
 #include "framework/Database.h"
 #include "framework/Schema.h"
 #include <QSqlQuery>
+#include <algorithm>
+#include <utility>
 
 namespace vt {
 
@@ -47,6 +49,74 @@ const GramIndex &MemberPickQuery::gramIndex()
     return ix;
 }
 
+namespace {
+
+// The two-character pieces of a text, each once (counted in code points, as the gram index is).
+QStringList twoCharPieces(const QString &text)
+{
+    QStringList chars;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        chars << text.mid(i, pair ? 2 : 1);
+        if (pair)
+            ++i;
+    }
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < chars.size(); ++i)
+        if (const QString p = chars.at(i) + chars.at(i + 1); !out.contains(p))
+            out << p;
+    return out;
+}
+
+} // namespace
+
+QStringList MemberPickQuery::gramsToRead() const
+{
+    if (!textsearch::gramsIndexed(*m_db, gramIndex()))
+        return {};
+    if (textsearch::charCount(m_filter) <= textsearch::kMaxGramChars)
+        return {m_filter};
+    // Every member that contains the text contains each of its pieces: the two with the
+    // fewest entries (counted no further than the limit) narrow the walk most.
+    const QString count = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE gram=lower(?) LIMIT %2) c")
+                              .arg(Dialect::ident(gramIndex().gramTable()))
+                              .arg(kPieceCountLimit + 1);
+    QList<std::pair<int, QString>> ranked;
+    for (const QString &p : twoCharPieces(m_filter))
+        ranked.append({m_db->scalar(count, {p}).toInt(), p});
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList out;
+    for (qsizetype i = 0; i < ranked.size() && i < 2; ++i)
+        out << ranked.at(i).second;
+    return out;
+}
+
+std::optional<QList<qint64>> MemberPickQuery::pgMatchingKeys() const
+{
+    if (!textsearch::indexed(*m_db, searchIndex()))
+        return std::nullopt;
+    // Asked apart from the order, the planner reads few matches from the trigram indexes;
+    // ordered, it would walk the 编号 index through every member for a rare text.
+    QStringList any;
+    QVariantList binds;
+    for (const QString &column : searchIndex().columns) {
+        const SqlCondition c = textsearch::containsCheck(*m_db, column, m_filter, false);
+        any << c.sql;
+        binds << c.binds;
+    }
+    QSqlQuery q = m_db->run(QStringLiteral("SELECT ID FROM 会员档案 WHERE %1 LIMIT %2")
+                                .arg(any.join(QStringLiteral(" OR ")))
+                                .arg(kKeyFetchLimit + 1),
+                            binds);
+    QList<qint64> ids;
+    while (q.next()) {
+        if (ids.size() == kKeyFetchLimit)
+            return std::nullopt;
+        ids << q.value(0).toLongLong();
+    }
+    return ids;
+}
+
 MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit) const
 {
     QStringList cols;
@@ -59,28 +129,36 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
     QString from = QStringLiteral("会员档案");
     QString order = QStringLiteral("编号, ID");
     QString afterSql = QStringLiteral("(编号>? OR (编号=? AND ID>?))");
+    QVariantList fromBinds;
     if (!m_filter.isEmpty()) {
-        if (!m_byGram) {
-            m_byGram = textsearch::charCount(m_filter) <= textsearch::kMaxGramChars &&
-                       textsearch::gramsIndexed(*m_db, gramIndex());
-            // PostgreSQL's planner turns a gram that most members contain into a join over
-            // all of them; such a gram fills the first page early in a walk instead.
-            if (*m_byGram && m_db->dialect().isPostgres())
-                m_byGram = m_db->scalar(QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE gram=lower(?) LIMIT %2) c")
-                                            .arg(Dialect::ident(gramIndex().gramTable()))
-                                            .arg(kKeyFetchLimit + 1),
-                                        {m_filter})
-                                  .toInt() <= kKeyFetchLimit;
+        if (!m_grams) {
+            m_keys = std::optional<QList<qint64>>();
+            if (textsearch::charCount(m_filter) > textsearch::kMaxGramChars)
+                m_keys = m_db->dialect().isSqlite() ? textsearch::candidateKeys(*m_db, searchIndex(), m_filter, kKeyFetchLimit)
+                                                    : pgMatchingKeys();
+            m_grams = m_keys->has_value() ? QStringList() : gramsToRead();
         }
-        if (!*m_byGram && !m_keys)
-            m_keys = textsearch::candidateKeys(*m_db, searchIndex(), m_filter, kKeyFetchLimit);
-        const bool byKey = !*m_byGram && m_keys->has_value();
-        if (*m_byGram) {
+        const bool byGram = !m_grams->isEmpty();
+        const bool byKey = !byGram && m_keys->has_value();
+        if (byGram) {
             // The gram's entries are in 编号 order: the first page reads its members and stops.
-            // CROSS JOIN keeps SQLite from walking the members instead.
-            from = QStringLiteral("%1 g CROSS JOIN 会员档案").arg(Dialect::ident(gramIndex().gramTable()));
-            where << QStringLiteral("g.gram=lower(?)") << QStringLiteral("ID=g.mid");
-            binds << m_filter;
+            // A second gram is probed in the same entries before the member is read.
+            const QString g = Dialect::ident(gramIndex().gramTable());
+            QString entries = QStringLiteral("SELECT e.num, e.mid FROM %1 e WHERE e.gram=lower(?)").arg(g);
+            fromBinds << m_grams->first();
+            if (m_grams->size() > 1) {
+                entries += QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 h WHERE h.gram=lower(?) AND h.num=e.num AND h.mid=e.mid)").arg(g);
+                fromBinds << m_grams->at(1);
+            }
+            if (m_db->dialect().isPostgres()) {
+                // A member read per entry, whatever the planner makes of a gram most members
+                // contain (it would join every one of them otherwise).
+                from = QStringLiteral("(%1) g CROSS JOIN LATERAL (SELECT * FROM 会员档案 WHERE ID=g.mid OFFSET 0) 会员档案").arg(entries);
+            } else {
+                // CROSS JOIN keeps SQLite from walking the members instead.
+                from = QStringLiteral("(%1) g CROSS JOIN 会员档案").arg(entries);
+                where << QStringLiteral("ID=g.mid");
+            }
             order = QStringLiteral("g.num, g.mid");
             afterSql = QStringLiteral("(g.num>? OR (g.num=? AND g.mid>?))");
         } else if (byKey) {
@@ -88,7 +166,8 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
             if (keys.isEmpty())
                 return {};
             // By key only: with the 编号 index the planner might walk every member instead.
-            from += QStringLiteral(" NOT INDEXED");
+            if (m_db->dialect().isSqlite())
+                from += QStringLiteral(" NOT INDEXED");
             QStringList marks;
             for (qint64 k : keys) {
                 marks << QStringLiteral("?");
@@ -99,7 +178,7 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
         // The index's candidates are rechecked by the rule itself.
         QStringList any;
         for (const QString &column : searchIndex().columns) {
-            const SqlCondition c = textsearch::containsCheck(*m_db, column, m_filter, !byKey && !*m_byGram);
+            const SqlCondition c = textsearch::containsCheck(*m_db, column, m_filter, !byKey && !byGram);
             any << c.sql;
             binds << c.binds;
         }
@@ -115,7 +194,7 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
     sql += QStringLiteral(" ORDER BY ") + order + m_db->dialect().limitClause(limit + 1);
 
     // The statement's LIMIT bounds what the query holds.
-    QSqlQuery q = m_db->run(sql, binds);
+    QSqlQuery q = m_db->run(sql, fromBinds + binds);
     Page page;
     const int n = shownColumns().size() + 1;
     while (q.next()) {

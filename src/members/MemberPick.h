@@ -17,7 +17,9 @@ class Database;
 //
 // A filter of one or two characters reads its members in 编号 order from the gram index; a
 // longer one the substring index serves and few members match is answered by fetching those
-// members by key; any other filter walks the 编号 order, where common matches fill the
+// members by key; a longer one many members match reads, in 编号 order, the gram index's
+// entries of its rarest two-character piece that also hold its next rarest one (every match
+// contains both); any other filter walks the 编号 order, where common matches fill the
 // first page early.
 class MemberPickQuery {
 public:
@@ -31,6 +33,8 @@ public:
     static const GramIndex &gramIndex();
     // The most matches fetched by key; a filter matching more walks the 编号 order.
     static constexpr int kKeyFetchLimit = 2000;
+    // How far the entries of each piece of a longer filter are counted to find the rarest.
+    static constexpr int kPieceCountLimit = 5000;
 
     struct Page {
         QList<QVariantList> rows;   // values of shownColumns(), then ID
@@ -47,13 +51,16 @@ public:
 
 private:
     Page run(const QVariantList &after, int limit) const;
+    QStringList gramsToRead() const;
+    std::optional<QList<qint64>> pgMatchingKeys() const;
     const Database *m_db;
     QString m_condition;
     QString m_filter;
     // Keys of the matching members, when fetched by key; decided on first use.
     mutable std::optional<std::optional<QList<qint64>>> m_keys;
-    // Whether the filter is read from the gram index; decided on first use.
-    mutable std::optional<bool> m_byGram;
+    // The grams whose entries are read (the first walked, the second probed); empty when the
+    // gram index is not read. Decided on first use.
+    mutable std::optional<QStringList> m_grams;
 };
 
 } // namespace vt

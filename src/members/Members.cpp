@@ -1,4 +1,5 @@
 #include "Members.h"
+#include "MemberLock.h"
 #include "framework/TextHelpers.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -188,13 +189,28 @@ MemberRow LoadMember(const Database &db, qint64 id)
     return q.next() ? rowOf(q) : MemberRow{};
 }
 
-MemberRow LoadMemberByNumber(const Database &db, const QString &number)
+namespace {
+
+MemberRow loadByNumber(const Database &db, const QString &number, const QString &suffix)
 {
     // Part of every posting: kept prepared.
-    QSqlQuery &q = db.runPrepared(QStringLiteral("SELECT * FROM 会员档案 WHERE 编号=?"), {number});
+    QSqlQuery &q = db.runPrepared(QStringLiteral("SELECT * FROM 会员档案 WHERE 编号=?") + suffix, {number});
     MemberRow row = q.next() ? rowOf(q) : MemberRow{};
     q.finish();
     return row;
+}
+
+} // namespace
+
+MemberRow LoadMemberByNumber(const Database &db, const QString &number)
+{
+    return loadByNumber(db, number, QString());
+}
+
+MemberRow LockMemberByNumber(const Database &db, const QString &number)
+{
+    // SQLite's write transaction already holds the whole file; PostgreSQL locks the row.
+    return loadByNumber(db, number, db.dialect().isPostgres() ? QStringLiteral(" FOR UPDATE") : QString());
 }
 
 ColType MemberColumnType(const QString &column)

@@ -267,6 +267,33 @@ TEST_P(DataModuleDb, OperationLogKeepsTextAsTypedAndNeverThrows)
     dm().WriteOperationLog(QStringLiteral("x")); // swallowed
 }
 
+// Inside a transaction each entry sits behind a savepoint the commit releases: entries
+// before and after a failed one stay with the transaction's other writes, and a rollback
+// takes them all.
+TEST_P(DataModuleDb, OperationLogEntriesInsideATransaction)
+{
+    auto count = [&] { return db().scalar(QStringLiteral("SELECT count(*) FROM 操作日志")).toInt(); };
+    {
+        Transaction tx(db());
+        dm().WriteOperationLog(QStringLiteral("一"));
+        db().run(QStringLiteral("ALTER TABLE 操作日志 RENAME TO 操作日志_旧"));
+        dm().WriteOperationLog(QStringLiteral("失败")); // swallowed, undone alone
+        db().run(QStringLiteral("ALTER TABLE 操作日志_旧 RENAME TO 操作日志"));
+        dm().WriteOperationLog(QStringLiteral("二"));
+        db().run(QStringLiteral("UPDATE 会员档案 SET 住址='改' WHERE 类型='无卡会员'"));
+        tx.commit();
+    }
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 住址 FROM 会员档案 WHERE 类型='无卡会员'")).toString(), QStringLiteral("改"));
+    {
+        Transaction tx(db());
+        dm().WriteOperationLog(QStringLiteral("三"));
+    }
+    EXPECT_EQ(count(), 2);
+    dm().WriteOperationLog(QStringLiteral("四"));
+    EXPECT_EQ(count(), 3);
+}
+
 TEST_P(DataModuleDb, ExpiryRefreshLeavesLostAndCancelledCards)
 {
     const QDate today(2024, 3, 10);

@@ -656,4 +656,85 @@ TEST_P(ExcelDb, RefusalsNameTheProblem)
     EXPECT_EQ(db().scalar(S("SELECT 简介 FROM 商品档案 WHERE 编号='1'")).toString(), S("甲"));
 }
 
+// Rows go to the database a block at a time: a later row of the sheet with the key of an
+// earlier one must still find it, and a block the database refuses must name the same row
+// as an import of one row per statement.
+TEST_P(ExcelDb, BlocksOfRowsActAsOneRowAtATime)
+{
+    const QString file = dir.filePath(QStringLiteral("blocks.xlsx"));
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < 700; ++i)
+            rows << QVariantList{QStringLiteral("B%1").arg(i), S("货%1").arg(i), QStringLiteral("69%1").arg(i), QString()};
+        // The same key again further down, in the same block and in a later one.
+        rows << QVariantList{QStringLiteral("B5"), S("再来"), QStringLiteral("dup5"), QString()};
+        rows << QVariantList{QStringLiteral("B600"), S("又来"), QStringLiteral("dup600"), QString()};
+        ListRowSource src({{S("编号"), {}, ExcelKind::Text}, {S("名称"), {}, ExcelKind::Text}, {S("条形码"), {}, ExcelKind::Text},
+                           {S("辅助条码"), {}, ExcelKind::Text}},
+                          rows);
+        ExcelExportOptions o;
+        o.fileName = file;
+        o.title = QStringLiteral("S");
+        ASSERT_TRUE(ExportToExcel(src, o).ok);
+    }
+    struct Case {
+        ExcelImportMode mode;
+        qint64 count, inserted, updated, skipped;
+        QString nameOfB5;
+    };
+    const Case cases[] = {
+        {ExcelImportMode::AddAll, 702, 702, 0, 0, QString()},
+        {ExcelImportMode::AddNew, 700, 700, 0, 2, S("货5")},
+        {ExcelImportMode::AddOrUpdate, 700, 700, 2, 0, S("再来")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        db().run(S("DELETE FROM 商品档案"));
+        ExcelImportRequest r;
+        r.fileName = file;
+        r.sheet = QStringLiteral("S");
+        r.mode = c.mode;
+        r.keyFields = QStringList{S("编号")};
+        const auto res = ImportFromExcel(db(), goodsSettings(), r);
+        ASSERT_TRUE(res.ok) << res.message.toStdString();
+        EXPECT_EQ(db().scalar(S("SELECT count(*) FROM 商品档案")).toInt(), c.count);
+        EXPECT_EQ(res.inserted, c.inserted);
+        EXPECT_EQ(res.updated, c.updated);
+        EXPECT_EQ(res.skipped, c.skipped);
+        if (!c.nameOfB5.isEmpty())
+            EXPECT_EQ(db().scalar(S("SELECT 名称 FROM 商品档案 WHERE 编号='B5'")).toString(), c.nameOfB5);
+    }
+    // Rows in sheet order: the numbers of the table follow the sheet.
+    EXPECT_EQ(db().scalar(S("SELECT 编号 FROM 商品档案 ORDER BY ID") + db().dialect().limitClause(1)).toString(),
+              QStringLiteral("B0"));
+
+    // The database refuses row 402 of the sheet (a barcode made unique here): the same
+    // message as a row-per-statement import gives, nothing imported.
+    db().run(S("DELETE FROM 商品档案"));
+    db().run(S("CREATE UNIQUE INDEX excel_test_barcode ON 商品档案 (条形码)"));
+    const QString dupFile = dir.filePath(QStringLiteral("dup.xlsx"));
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < 500; ++i)
+            rows << QVariantList{QStringLiteral("D%1").arg(i), S("货"), i == 400 ? QStringLiteral("69-7") : QStringLiteral("69-%1").arg(i),
+                                 QString()};
+        ListRowSource src({{S("编号"), {}, ExcelKind::Text}, {S("名称"), {}, ExcelKind::Text}, {S("条形码"), {}, ExcelKind::Text},
+                           {S("辅助条码"), {}, ExcelKind::Text}},
+                          rows);
+        ExcelExportOptions o;
+        o.fileName = dupFile;
+        o.title = QStringLiteral("S");
+        ASSERT_TRUE(ExportToExcel(src, o).ok);
+    }
+    ExcelImportRequest r;
+    r.fileName = dupFile;
+    r.sheet = QStringLiteral("S");
+    const auto res = ImportFromExcel(db(), goodsSettings(), r);
+    db().run(S("DROP INDEX excel_test_barcode"));
+    EXPECT_FALSE(res.ok);
+    EXPECT_EQ(res.failedRow, 402);
+    EXPECT_TRUE(res.message.startsWith(importmsg::kRowFailed.arg(402).section(QLatin1Char('\n'), 0, 0))) << res.message.toStdString();
+    EXPECT_EQ(db().scalar(S("SELECT count(*) FROM 商品档案")).toInt(), 0);
+}
+
 VT_INSTANTIATE_DB_TEST(ExcelDb);

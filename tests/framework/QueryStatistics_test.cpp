@@ -35,34 +35,37 @@ protected:
     }
 };
 
-// Missing statistics are made at open, stale ones on SQLite (the table more than doubled)
-// redone, current ones left alone; bulk work refreshes its tables at once.
+// Missing statistics are made at open, stale ones (the table more than doubled) redone,
+// current ones left alone; bulk work refreshes its tables at once. PostgreSQL: a table
+// analysed while nearly empty and then filled by bulk SQL is analysed at the next open
+// (the planner took the walk-in member's statistics for 200 000 members).
 TEST_P(QueryStatisticsTest, MissingOrStaleStatisticsAreRefreshed)
 {
+    const bool lite = db().dialect().isSqlite();
     EXPECT_EQ(analysedRows(), 1);   // the walk-in member, analysed when the database was opened
     addMembers(0, 300);
     statistics::refreshStale(db());
-    // PostgreSQL's statistics, once made, are the server's autovacuum's to keep.
-    EXPECT_EQ(analysedRows(), db().dialect().isSqlite() ? 301 : 1);
+    if (lite)
+        EXPECT_EQ(analysedRows(), 301);   // PostgreSQL compares pages, with a margin of a few
 
     addMembers(300, 400);
     statistics::refreshStale(db());
-    if (db().dialect().isSqlite())
+    if (lite)
         EXPECT_EQ(analysedRows(), 301);   // grown by a third: still current
-    addMembers(400, 1000);
-    if (db().dialect().isSqlite()) {
-        statistics::refreshStale(db());
-        EXPECT_EQ(analysedRows(), 1001);
-    }
-    addMembers(1000, 1100);
+    addMembers(400, 3000);
+    statistics::refreshStale(db());
+    EXPECT_EQ(analysedRows(), 3001);
+    addMembers(3000, 3100);
+    statistics::refreshStale(db());
+    EXPECT_EQ(analysedRows(), 3001);
     statistics::refreshAfterBulk(db(), {QStringLiteral("会员档案")});
-    EXPECT_EQ(analysedRows(), 1101);
+    EXPECT_EQ(analysedRows(), 3101);
 
     // Never inside a transaction: it would hold the caller's locks longer.
     Transaction tx(db());
-    addMembers(1100, 1200);
+    addMembers(3100, 3200);
     statistics::refreshAfterBulk(db(), {QStringLiteral("会员档案")});
-    EXPECT_EQ(analysedRows(), 1101);
+    EXPECT_EQ(analysedRows(), 3101);
 }
 
 VT_INSTANTIATE_DB_TEST(QueryStatisticsTest);

@@ -64,18 +64,30 @@ TEST_P(LevelsDb, FixUpClampsTotalsAndMovesAutoMembersToTheirBand)
         {"m10", 0, false, QStringLiteral("X"), 3, -7.5, "X", 0, 3, 0},           // negative total alone
         {"m11", -3, false, QStringLiteral("X"), 3, 7.5, "X", 0, 3, 7.5},         // upgrade off: points still clamped
     };
-    for (const Case &c : cases)
-        addMember(QString::fromUtf8(c.no), c.points, c.autoUp, c.level, c.qty, c.total);
+    // The pass over every member and the one statement for named members (a posting's)
+    // give the same rows.
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named members" : "every member");
+        db().run(QStringLiteral("DELETE FROM 会员档案 WHERE 编号 LIKE 'm%'"));
+        QStringList numbers;
+        for (const Case &c : cases) {
+            addMember(QString::fromUtf8(c.no), c.points, c.autoUp, c.level, c.qty, c.total);
+            numbers << QString::fromUtf8(c.no);
+        }
 
-    FixMemberPointsAndLevels(db());
+        if (named)
+            FixMemberPointsAndLevels(db(), numbers);
+        else
+            FixMemberPointsAndLevels(db());
 
-    for (const Case &c : cases) {
-        const QString no = QString::fromUtf8(c.no);
-        SCOPED_TRACE(c.no);
-        EXPECT_EQ(col(no, QStringLiteral("级别")).toString(), QString::fromUtf8(c.wantLevel));
-        EXPECT_DOUBLE_EQ(col(no, QStringLiteral("积分")).toDouble(), c.wantPoints);
-        EXPECT_DOUBLE_EQ(col(no, QStringLiteral("购买数量")).toDouble(), c.wantQty);
-        EXPECT_DOUBLE_EQ(col(no, QStringLiteral("购买总额")).toDouble(), c.wantTotal);
+        for (const Case &c : cases) {
+            const QString no = QString::fromUtf8(c.no);
+            SCOPED_TRACE(c.no);
+            EXPECT_EQ(col(no, QStringLiteral("级别")).toString(), QString::fromUtf8(c.wantLevel));
+            EXPECT_DOUBLE_EQ(col(no, QStringLiteral("积分")).toDouble(), c.wantPoints);
+            EXPECT_DOUBLE_EQ(col(no, QStringLiteral("购买数量")).toDouble(), c.wantQty);
+            EXPECT_DOUBLE_EQ(col(no, QStringLiteral("购买总额")).toDouble(), c.wantTotal);
+        }
     }
     // The walk-in member (upgrade off in the seed) keeps its level.
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 级别 FROM 会员档案 WHERE 类型='无卡会员'")).toString(), schema::kWalkInName);

@@ -18,8 +18,9 @@ struct Member {
 class MemberPickDb : public test::DbTest {};
 
 // Whichever way a text is answered (read from the gram index when it is short, fetched by
-// key when the substring index names few members, an ordered walk otherwise), the pages hold
-// the members LIKE gives, in 编号 order, each once, also after edits.
+// key when the substring index names few members, read from the gram index's entries of two
+// of its pieces when it names many, an ordered walk otherwise), the pages hold the members
+// LIKE gives, in 编号 order, each once, also after edits.
 TEST_P(MemberPickDb, EveryPlanGivesTheMembersOfTheRule)
 {
     const int n = MemberPickQuery::kKeyFetchLimit + 100;
@@ -49,7 +50,7 @@ TEST_P(MemberPickDb, EveryPlanGivesTheMembersOfTheRule)
     };
     auto checkEveryText = [&] {
         for (const char *typed : {"共同名", "共同名3", "稀有", "稀有ab", "稀有Ab1003", "P00", "p0001", "%_", "100%_x", "zzz", "z",
-                                  "ab", "AB", "3", "_", "%", "名", "新名", "p0"}) {
+                                  "ab", "AB", "3", "_", "%", "名", "新名", "p0", "同名3", "名名名", "0名", "C1"}) {
             SCOPED_TRACE(typed);
             const QString term = S(typed);
             QList<Member> expected;
