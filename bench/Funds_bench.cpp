@@ -6,7 +6,8 @@
 // /tmp/vt-bench-funds-<years>y.db and copied for each run. PostgreSQL too when VT_TEST_PG
 // names a server: a fresh schema filled on each run, at VT_BENCH_FUNDS_PG_SCALE (default
 // 0.3: 300 000 tickets) of the sizes, timed by the wall clock.
-//   Funds/Month/…, Funds/Year/…: all totals of June 2024 / of 2024 for all shops.
+//   Funds/Month/…, Funds/Year/…: all totals of June 2024 / of 2024 for all shops;
+//       Funds/YearCut/…: 2023-07-15 to 2024-07-14 (months cut at both ends).
 //       bare: the same range aggregates as plain statements (the floor);
 //       totals: the program's operation (x_bare = totals / bare);
 //       day_text: the day-text comparisons of the original statements, one query per total
@@ -14,9 +15,9 @@
 //   Funds/Operators/…: the per-operator window over a month, 20 operators: one grouped
 //       pass per query (totals) against one pass per operator (per_operator).
 //   Ranking/Year/…: the goods ranking of 2024 by amount.
-//   Funds/DayFill/…: the day totals made and summed from the documents, as the start-up of
-//       a database without them does (one transaction).
-// The totals read the stored day totals; bare and day_text read the documents.
+//   Funds/DayFill/…: the day and month totals made and summed from the documents, as the
+//       start-up of a database without them does (one transaction).
+// The totals read the stored month and day totals; bare and day_text read the documents.
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/DayTotals.h"
@@ -222,7 +223,7 @@ void fill(Database &db, double scale)
         // The visibility map too, so index-only reads need not visit the rows. Table by
         // table: a bare VACUUM would go through every schema on the server.
         for (const char *t : {"管理员档案", "销售单", "销售单信息", "退货单", "商品进货信息", "商品退货信息", "会员档案", "会员注销信息",
-                              "会员充值", "会员充次", "日常收支信息", "商品盘点", "商品报损", "会员办卡押金处理", "资金日汇总"})
+                              "会员充值", "会员充次", "日常收支信息", "商品盘点", "商品报损", "会员办卡押金处理", "资金日汇总", "资金月汇总"})
             db.run(QStringLiteral("VACUUM ANALYZE ") + QString::fromUtf8(t));
     } else {
         db.run(QStringLiteral("ANALYZE"));
@@ -320,6 +321,8 @@ void dayTextTotals(const Database &db, const Period &p, const QString &op = {})
 
 const Period kMonth{QDate(2024, 6, 1), QDate(2024, 6, 30)};
 const Period kYear{QDate(2024, 1, 1), QDate(2024, 12, 31)};
+// A year cut inside months at both ends: most days come from month rows, the ends from day rows.
+const Period kYearCut{QDate(2023, 7, 15), QDate(2024, 7, 14)};
 
 void BM_Bare(benchmark::State &state, Period p, DbKind kind)
 {
@@ -372,6 +375,7 @@ void BM_DayFill(benchmark::State &state, DbKind kind)
         tx.commit();
     }
     state.counters["rows"] = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 资金日汇总")).toDouble();
+    state.counters["month_rows"] = db.scalar(QStringLiteral("SELECT COUNT(*) FROM 资金月汇总")).toDouble();
 }
 
 void BM_RankingBare(benchmark::State &state, DbKind kind)
@@ -420,7 +424,8 @@ int registerAll()
                 b->UseRealTime();
             return b;
         };
-        for (const auto &[name, p] : {std::pair{std::string("Month"), kMonth}, std::pair{std::string("Year"), kYear}}) {
+        for (const auto &[name, p] : {std::pair{std::string("Month"), kMonth}, std::pair{std::string("Year"), kYear},
+                                      std::pair{std::string("YearCut"), kYearCut}}) {
             const std::string g = "Funds/" + name + "/" + dialect + "/";
             unit(RegisterBenchmark((g + "bare").c_str(), BM_Bare, p, kind))->MinTime(1.0);
             unit(RegisterBenchmark((g + "totals").c_str(), BM_Totals, p, kind))->MinTime(1.0);

@@ -85,18 +85,23 @@ QString rowFilter(const Dialect &d, const DaySource &s, const QString &row)
     return f;
 }
 
-QString keyValues(const Dialect &d, const DaySource &s, const QString &row)
+QString periodExpr(const Dialect &d, const DaySource &s, const QString &row, Grain g)
+{
+    return g == Grain::Day ? dayExpr(d, s, row) : monthExpr(d, s, row);
+}
+
+QString keyValues(const Dialect &d, const DaySource &s, const QString &row, Grain g)
 {
     return QStringLiteral("%1,%2,COALESCE(%3店号,''),COALESCE(%3%4,'')")
-        .arg(d.quoteText(s.key), dayExpr(d, s, row), row, Dialect::ident(s.operatorColumn));
+        .arg(d.quoteText(s.key), periodExpr(d, s, row, g), row, Dialect::ident(s.operatorColumn));
 }
 
 // Adds (sign 1) or takes away (sign -1) one row's share. Money is rounded to cents on
 // every change as MoneySql does, so SQLite's REAL stays on the cent; counts add as they are.
-QString upsertSql(const Dialect &d, const DaySource &s, const QString &row, int sign)
+QString upsertSql(const Dialect &d, const DaySource &s, const QString &row, int sign, Grain g)
 {
     const QString neg = sign < 0 ? QStringLiteral("-") : QString();
-    QStringList v{keyValues(d, s, row), QString::number(sign)};
+    QStringList v{keyValues(d, s, row, g), QString::number(sign)};
     for (int i = 0; i < 2; ++i)
         v << (i < s.counts.size() ? QStringLiteral("%1COALESCE(%2,0)").arg(neg, rowSql(d, s.counts.at(i), row)) : QStringLiteral("0"));
     for (int i = 0; i < 4; ++i) {
@@ -107,7 +112,7 @@ QString upsertSql(const Dialect &d, const DaySource &s, const QString &row, int 
         else
             v << QStringLiteral("%1COALESCE(%2,0)").arg(neg, rowSql(d, s.money.at(i), row));
     }
-    const QString t = kTable;
+    const QString t = tableOf(g);
     QStringList set{QStringLiteral("行数=%1.行数+excluded.行数").arg(t)};
     for (const QString &c : kCountCols)
         set << QStringLiteral("%2=%1.%2+excluded.%2").arg(t, c);
@@ -118,10 +123,26 @@ QString upsertSql(const Dialect &d, const DaySource &s, const QString &row, int 
 }
 
 // A key whose last row went leaves no row behind.
-QString pruneSql(const Dialect &d, const DaySource &s, const QString &row)
+QString pruneSql(const Dialect &d, const DaySource &s, const QString &row, Grain g)
 {
     return QStringLiteral("DELETE FROM %1 WHERE 来源=%2 AND 日期=%3 AND 店号=COALESCE(%4店号,'') AND 操作员=COALESCE(%4%5,'') AND 行数=0;")
-        .arg(kTable, d.quoteText(s.key), dayExpr(d, s, row), row, Dialect::ident(s.operatorColumn));
+        .arg(tableOf(g), d.quoteText(s.key), periodExpr(d, s, row, g), row, Dialect::ident(s.operatorColumn));
+}
+
+// What a trigger does for one row: add its share (NEW), take it away (OLD, then drop an
+// emptied key), in the day table and in the month table alike.
+QString addSql(const Dialect &d, const DaySource &s)
+{
+    return upsertSql(d, s, QStringLiteral("NEW."), 1, Grain::Day) + QLatin1Char(' ') +
+           upsertSql(d, s, QStringLiteral("NEW."), 1, Grain::Month);
+}
+
+QString takeSql(const Dialect &d, const DaySource &s)
+{
+    QStringList out;
+    for (Grain g : {Grain::Day, Grain::Month})
+        out << upsertSql(d, s, QStringLiteral("OLD."), -1, g) << pruneSql(d, s, QStringLiteral("OLD."), g);
+    return out.join(QLatin1Char(' '));
 }
 
 QString changedSql(const DaySource &s, const QString &op)
@@ -133,15 +154,15 @@ QString changedSql(const DaySource &s, const QString &op)
 }
 
 // The documents' sums of one source per key, as a SELECT of the table's columns.
-QString sumsSelect(const Dialect &d, const DaySource &s)
+QString sumsSelect(const Dialect &d, const DaySource &s, Grain g)
 {
-    QStringList v{keyValues(d, s, QString()), QStringLiteral("COUNT(*)")};
+    QStringList v{keyValues(d, s, QString(), g), QStringLiteral("COUNT(*)")};
     for (int i = 0; i < 2; ++i)
         v << (i < s.counts.size() ? QStringLiteral("COALESCE(SUM(%1),0)").arg(rowSql(d, s.counts.at(i), {})) : QStringLiteral("0"));
     for (int i = 0; i < 4; ++i)
         v << (i < s.money.size() ? QStringLiteral("ROUND(COALESCE(SUM(%1),0),2)").arg(rowSql(d, s.money.at(i), {})) : QStringLiteral("0"));
     return QStringLiteral("SELECT %1 FROM %2 WHERE %3 GROUP BY %4,COALESCE(店号,''),COALESCE(%5,'')")
-        .arg(v.join(QLatin1Char(',')), Dialect::ident(s.table), rowFilter(d, s, QString()), dayExpr(d, s, QString()),
+        .arg(v.join(QLatin1Char(',')), Dialect::ident(s.table), rowFilter(d, s, QString()), periodExpr(d, s, QString(), g),
              Dialect::ident(s.operatorColumn));
 }
 
@@ -164,14 +185,30 @@ bool lookPresent(const Database &db)
         marks << QStringLiteral("?");
         binds << n;
     }
+    // Triggers made before the month table keep only the day table: they count as missing.
+    const QString keepsMonths = QLatin1Char('%') + kMonthTable + QLatin1Char('%');
     if (db.dialect().isSqlite()) {
-        binds << kTable;
-        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE (type='trigger' AND name IN (%1)) "
-                                        "OR (type='table' AND name=?)").arg(marks.join(QLatin1Char(','))),
+        binds << keepsMonths << kTable << kMonthTable;
+        return db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE (type='trigger' AND name IN (%1) AND sql LIKE ?) "
+                                        "OR (type='table' AND name IN (?,?))").arg(marks.join(QLatin1Char(','))),
                          binds)
-                   .toInt() == names.size() + 1;
+                   .toInt() == names.size() + 2;
     }
-    if (!db.scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() AND tablename=?"), {kTable}).isValid())
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE schemaname=current_schema() AND tablename IN (?,?)"),
+                  {kTable, kMonthTable})
+            .toInt() != 2)
+        return false;
+    QStringList fnMarks;
+    QVariantList fns;
+    for (const DaySource &s : sources()) {
+        fnMarks << QStringLiteral("?");
+        fns << pgFunction(s);
+    }
+    fns << keepsMonths;
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE pronamespace=current_schema()::regnamespace "
+                                 "AND proname IN (%1) AND prosrc LIKE ?").arg(fnMarks.join(QLatin1Char(','))),
+                  fns)
+            .toInt() != sources().size())
         return false;
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid "
                                     "WHERE c.relnamespace=current_schema()::regnamespace AND t.tgname IN (%1)")
@@ -180,20 +217,22 @@ bool lookPresent(const Database &db)
                .toInt() == names.size();
 }
 
-// Whether the table or any of its triggers is there.
+// Whether either table or any of the triggers is there.
 bool anyLeft(const Database &db)
 {
     if (db.dialect().isSqlite())
-        return db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name=? OR (type='trigger' AND name LIKE ? ESCAPE '\\')"),
-                         {kTable, kTable + QStringLiteral("\\_%")})
+        return db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name IN (?,?) OR (type='trigger' AND name LIKE ? ESCAPE '\\')"),
+                         {kTable, kMonthTable, kTable + QStringLiteral("\\_%")})
             .isValid();
-    return db.scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() AND tablename=?"), {kTable}).isValid() ||
+    return db.scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() AND tablename IN (?,?)"),
+                     {kTable, kMonthTable})
+               .isValid() ||
            db.scalar(QStringLiteral("SELECT 1 FROM pg_proc WHERE pronamespace=current_schema()::regnamespace AND proname LIKE ?"),
                      {kTable + QStringLiteral("\\_%")})
                .isValid();
 }
 
-void createTable(Database &db)
+void createTable(Database &db, const QString &name)
 {
     const Dialect &d = db.dialect();
     const QString text = d.isSqlite() ? QStringLiteral("TEXT") : QStringLiteral("VARCHAR(255)");
@@ -202,7 +241,7 @@ void createTable(Database &db)
     db.run(QStringLiteral("CREATE TABLE %1 (来源 %2 NOT NULL, 日期 DATE NOT NULL, 店号 %2 NOT NULL, 操作员 %2 NOT NULL, "
                           "行数 INTEGER NOT NULL, 数量1 %3 NOT NULL, 数量2 %3 NOT NULL, 金额1 %4 NOT NULL, 金额2 %4 NOT NULL, "
                           "金额3 %4 NOT NULL, 金额4 %4 NOT NULL, PRIMARY KEY (来源,日期,店号,操作员))%5")
-               .arg(kTable, text, real, money, d.isSqlite() ? QStringLiteral(" WITHOUT ROWID") : QString()));
+               .arg(name, text, real, money, d.isSqlite() ? QStringLiteral(" WITHOUT ROWID") : QString()));
 }
 
 void createTriggers(Database &db)
@@ -216,24 +255,20 @@ void createTriggers(Database &db)
             for (const QString &c : s.columns)
                 cols << Dialect::ident(c);
             db.run(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
-                       .arg(Dialect::ident(n[0]), table, upsertSql(d, s, QStringLiteral("NEW."), 1)));
-            db.run(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 %4 END")
-                       .arg(Dialect::ident(n[1]), table, upsertSql(d, s, QStringLiteral("OLD."), -1),
-                            pruneSql(d, s, QStringLiteral("OLD."))));
+                       .arg(Dialect::ident(n[0]), table, addSql(d, s)));
+            db.run(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END").arg(Dialect::ident(n[1]), table, takeSql(d, s)));
             // NEW first: a row that stays on its key never empties it.
-            db.run(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5 %6 %7 END")
+            db.run(QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE OF %2 ON %3 WHEN %4 BEGIN %5 %6 END")
                        .arg(Dialect::ident(n[2]), cols.join(QLatin1Char(',')), table, changedSql(s, QStringLiteral("IS NOT")),
-                            upsertSql(d, s, QStringLiteral("NEW."), 1), upsertSql(d, s, QStringLiteral("OLD."), -1),
-                            pruneSql(d, s, QStringLiteral("OLD."))));
+                            addSql(d, s), takeSql(d, s)));
             continue;
         }
         const QStringList n = pgTriggerNames(s);
         db.run(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $vtday$ BEGIN "
                               "IF TG_OP IN ('INSERT','UPDATE') THEN %2 END IF; "
-                              "IF TG_OP IN ('DELETE','UPDATE') THEN %3 %4 END IF; "
+                              "IF TG_OP IN ('DELETE','UPDATE') THEN %3 END IF; "
                               "RETURN NULL; END $vtday$")
-                   .arg(Dialect::ident(pgFunction(s)), upsertSql(d, s, QStringLiteral("NEW."), 1),
-                        upsertSql(d, s, QStringLiteral("OLD."), -1), pruneSql(d, s, QStringLiteral("OLD."))));
+                   .arg(Dialect::ident(pgFunction(s)), addSql(d, s), takeSql(d, s)));
         db.run(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
                    .arg(Dialect::ident(n[0]), table, Dialect::ident(pgFunction(s))));
         // Only updates that move the row's share call the function at all.
@@ -289,6 +324,15 @@ QString rowSql(const Dialect &d, const QString &text, const QString &row)
     return t;
 }
 
+const QString &tableOf(Grain g) { return g == Grain::Day ? kTable : kMonthTable; }
+
+QString monthExpr(const Dialect &d, const DaySource &s, const QString &row)
+{
+    const QString col = row + Dialect::ident(s.dateColumn);
+    return d.isSqlite() ? QStringLiteral("substr(%1,1,7)||'-01'").arg(col)
+                        : QStringLiteral("CAST(date_trunc('month',CAST(%1 AS TIMESTAMP)) AS DATE)").arg(col);
+}
+
 QString dayExpr(const Dialect &d, const DaySource &s, const QString &row)
 {
     const QString col = row + Dialect::ident(s.dateColumn);
@@ -309,6 +353,12 @@ bool present(const Database &db)
     return p;
 }
 
+void forget(const Database &db)
+{
+    if (QSqlDriver *driver = db.handle().driver())
+        driver->setProperty(cacheKey().constData(), QVariant());
+}
+
 void drop(Database &db)
 {
     const Dialect &d = db.dialect();
@@ -323,17 +373,21 @@ void drop(Database &db)
         }
     }
     db.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kTable));
+    db.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kMonthTable));
     remember(db, false);
 }
 
 void refill(Database &db)
 {
-    db.run(QStringLiteral("DELETE FROM %1").arg(kTable));
-    for (const DaySource &s : sources())
-        db.run(QStringLiteral("INSERT INTO %1(%2) %3").arg(kTable, allColumns(), sumsSelect(db.dialect(), s)));
-    // The planner's figures for the new rows (PostgreSQL would otherwise guess until
-    // autovacuum comes by).
-    db.run(QStringLiteral("ANALYZE %1").arg(kTable));
+    for (Grain g : {Grain::Day, Grain::Month}) {
+        const QString &t = tableOf(g);
+        db.run(QStringLiteral("DELETE FROM %1").arg(t));
+        for (const DaySource &s : sources())
+            db.run(QStringLiteral("INSERT INTO %1(%2) %3").arg(t, allColumns(), sumsSelect(db.dialect(), s, g)));
+        // The planner's figures for the new rows (PostgreSQL would otherwise guess until
+        // autovacuum comes by).
+        db.run(QStringLiteral("ANALYZE %1").arg(t));
+    }
 }
 
 void ensure(Database &db)
@@ -345,7 +399,8 @@ void ensure(Database &db)
     // Anything half there is made again: a table without its triggers may have missed writes.
     if (anyLeft(db))
         drop(db);
-    createTable(db);
+    createTable(db, kTable);
+    createTable(db, kMonthTable);
     createTriggers(db);
     refill(db);
     remember(db, true);
@@ -356,20 +411,20 @@ size_t qHash(const DayKey &k, size_t seed)
     return qHashMulti(seed, k.source, k.day, k.shop, k.op);
 }
 
-QHash<DayKey, DaySums> fromDocuments(const Database &db)
+QHash<DayKey, DaySums> fromDocuments(const Database &db, Grain g)
 {
     QHash<DayKey, DaySums> out;
     for (const DaySource &s : sources()) {
-        QSqlQuery q = db.run(sumsSelect(db.dialect(), s));
+        QSqlQuery q = db.run(sumsSelect(db.dialect(), s, g));
         readRows(q, out);
     }
     return out;
 }
 
-QHash<DayKey, DaySums> stored(const Database &db)
+QHash<DayKey, DaySums> stored(const Database &db, Grain g)
 {
     QHash<DayKey, DaySums> out;
-    QSqlQuery q = db.run(QStringLiteral("SELECT %1 FROM %2").arg(allColumns(), kTable));
+    QSqlQuery q = db.run(QStringLiteral("SELECT %1 FROM %2").arg(allColumns(), tableOf(g)));
     readRows(q, out);
     return out;
 }

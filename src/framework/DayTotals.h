@@ -8,8 +8,9 @@
 namespace vt {
 
 // One kind of document the funds totals sum. Its rows are summed per day, shop and
-// operator into the table daytotals::kTable, one row per (来源, 日期, 店号, 操作员), so that
-// a period is a short range read instead of a pass over the documents.
+// operator into the table daytotals::kTable, one row per (来源, 日期, 店号, 操作员), and per
+// month the same way into daytotals::kMonthTable (日期 the month's first day), so that a
+// period is a short range read instead of a pass over the documents.
 //
 // Expressions are written for one row, "{r}" standing for the row ("NEW.", "OLD." or
 // nothing); "{true}" for the dialect's true.
@@ -34,6 +35,11 @@ struct DaySums {
 namespace daytotals {
 
 inline const QString kTable = QStringLiteral("资金日汇总");
+inline const QString kMonthTable = QStringLiteral("资金月汇总");
+
+// Which of the two tables: per day or per month.
+enum class Grain { Day, Month };
+const QString &tableOf(Grain g);
 
 const QList<DaySource> &sources();
 const DaySource *source(const QString &key);
@@ -42,25 +48,30 @@ const DaySource *source(const QString &key);
 QString rowSql(const Dialect &d, const QString &text, const QString &row);
 // The day of the row's date column as the table stores it.
 QString dayExpr(const Dialect &d, const DaySource &s, const QString &row);
+// The first day of the row's month, as the month table stores it.
+QString monthExpr(const Dialect &d, const DaySource &s, const QString &row);
 
-// Creates what is missing (table, triggers) and fills a new table from the documents.
+// Creates what is missing (tables, triggers) and fills new tables from the documents.
 // Call inside the schema's transaction. Throws DbError.
 void ensure(Database &db);
-// Whether the table and all its triggers are there (remembered per connection).
+// Whether both tables and all triggers (keeping both) are there (remembered per connection).
 bool present(const Database &db);
-// Removes the table and its triggers.
+// Makes present() look again, as on a new connection (the tables were changed behind its back).
+void forget(const Database &db);
+// Removes the tables and their triggers.
 void drop(Database &db);
-// Empties the table and sums it again from the documents. Call inside a transaction.
+// Empties both tables and sums them again from the documents. Call inside a transaction.
 void refill(Database &db);
 
-// The sums the documents give, per (来源, 日期, 店号, 操作员); and what the table holds.
+// The sums the documents give, per (来源, 日期, 店号, 操作员) of the grain; and what its
+// table holds.
 struct DayKey {
     QString source, day, shop, op;
     bool operator==(const DayKey &o) const = default;
 };
 size_t qHash(const DayKey &k, size_t seed = 0);
-QHash<DayKey, DaySums> fromDocuments(const Database &db);
-QHash<DayKey, DaySums> stored(const Database &db);
+QHash<DayKey, DaySums> fromDocuments(const Database &db, Grain g = Grain::Day);
+QHash<DayKey, DaySums> stored(const Database &db, Grain g = Grain::Day);
 
 // Counts as the totals show them (three decimals).
 bool sameCount(double a, double b);

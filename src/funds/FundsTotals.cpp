@@ -116,24 +116,47 @@ QList<Aggregate> aggregates(bool depositCorrections)
     return a;
 }
 
-// The statement of one aggregate: from the day table, or (without one) a range over the
-// documents themselves. Both give COUNT, two quantities and four amounts in that order.
+// The statement of one aggregate: from the stored totals, or (without them) a range over
+// the documents themselves. Both give COUNT, two quantities and four amounts in that order.
 struct Statement {
     QString sql;
     QVariantList binds;
 };
 
-Statement statement(const Database &db, const Aggregate &a, const FundsRequest &r, bool fromDays)
+// Days from `from` up to `before` (invalid: without end), read from one table.
+struct Range {
+    const QString *table = nullptr;  // null: the documents
+    QDate from, before;
+};
+
+// A year is a dozen month rows per key instead of hundreds of day rows: whole months come
+// from the month table, the days before the first and after the last whole month from
+// the day table.
+QList<Range> storedRanges(const QDate &from, const QDate &before)
+{
+    const QDate firstWhole = from.day() == 1 ? from : QDate(from.year(), from.month(), 1).addMonths(1);
+    const QDate endWhole = before.isValid() ? QDate(before.year(), before.month(), 1) : QDate();
+    if (endWhole.isValid() && firstWhole >= endWhole)
+        return {{&daytotals::kTable, from, before}};
+    QList<Range> out;
+    if (from < firstWhole)
+        out.append({&daytotals::kTable, from, firstWhole});
+    out.append({&daytotals::kMonthTable, firstWhole, endWhole});
+    if (endWhole.isValid() && endWhole < before)
+        out.append({&daytotals::kTable, endWhole, before});
+    return out;
+}
+
+Statement statement(const Database &db, const Aggregate &a, const FundsRequest &r, const Range &range)
 {
     const Dialect &d = db.dialect();
     const DaySource *s = daytotals::source(a.source);
-    const QString from = dateText(r.period.first);
-    const QString after = dateText(r.period.last.addDays(1));
+    const bool fromDays = range.table != nullptr;
     Statement st;
     QString date, op, table;
     QStringList sums;
     if (fromDays) {
-        table = daytotals::kTable + QStringLiteral(" WHERE 来源=? AND ");
+        table = *range.table + QStringLiteral(" WHERE 来源=? AND ");
         st.binds << s->key;
         date = QStringLiteral("日期");
         op = QStringLiteral("操作员");
@@ -158,12 +181,12 @@ Statement statement(const Database &db, const Aggregate &a, const FundsRequest &
     if (r.byOperator)
         st.sql += opKey + QLatin1Char(',');
     st.sql += sums.join(QLatin1Char(',')) + QStringLiteral(" FROM ") + table;
-    if (a.openEnded) {
+    if (!range.before.isValid()) {
         st.sql += date + QStringLiteral(">=?");
-        st.binds << after;
+        st.binds << dateText(range.from);
     } else {
         st.sql += QStringLiteral("%1>=? AND %1<?").arg(date);
-        st.binds << from << after;
+        st.binds << dateText(range.from) << dateText(range.before);
     }
     if (!fromDays && !s->condition.isEmpty())
         st.sql += QStringLiteral(" AND ") + daytotals::rowSql(d, s->condition, {});
@@ -190,10 +213,18 @@ QMap<QString, FundsTotals> compute(const Database &db, const FundsRequest &r, bo
     const QList<Aggregate> all = aggregates(r.depositCorrections);
     QStringList parts;
     QVariantList binds;
+    const QDate after = r.period.last.addDays(1);
     for (qsizetype i = 0; i < all.size(); ++i) {
-        const Statement st = statement(db, all.at(i), r, fromDays);
-        parts << QStringLiteral("SELECT %1,").arg(i) + st.sql.mid(QStringLiteral("SELECT ").size());
-        binds += st.binds;
+        // Corrections made after the period: from the day after it on, without an end.
+        const QDate from = all.at(i).openEnded ? after : r.period.first;
+        const QDate before = all.at(i).openEnded ? QDate() : after;
+        const QList<Range> ranges = fromDays ? storedRanges(from, before) : QList<Range>{{nullptr, from, before}};
+        // Several rows of one aggregate (or operator) add up below.
+        for (const Range &range : ranges) {
+            const Statement st = statement(db, all.at(i), r, range);
+            parts << QStringLiteral("SELECT %1,").arg(i) + st.sql.mid(QStringLiteral("SELECT ").size());
+            binds += st.binds;
+        }
     }
     QSqlQuery q = db.run(parts.join(QStringLiteral(" UNION ALL ")), binds);
     const int first = r.byOperator ? 2 : 1;

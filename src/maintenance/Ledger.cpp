@@ -350,12 +350,11 @@ QString sumName(const QString &expr)
     return n;
 }
 
-void checkDayTotals(const Database &db, QList<LedgerFinding> &out)
+void checkTotalsTable(const Database &db, daytotals::Grain g, QList<LedgerFinding> &out)
 {
-    if (!daytotals::present(db))
-        return;
-    const QHash<daytotals::DayKey, DaySums> want = daytotals::fromDocuments(db);
-    const QHash<daytotals::DayKey, DaySums> have = daytotals::stored(db);
+    const QString &table = daytotals::tableOf(g);
+    const QHash<daytotals::DayKey, DaySums> want = daytotals::fromDocuments(db, g);
+    const QHash<daytotals::DayKey, DaySums> have = daytotals::stored(db, g);
     QSet<daytotals::DayKey> keys;
     for (auto it = want.cbegin(); it != want.cend(); ++it)
         keys.insert(it.key());
@@ -368,8 +367,10 @@ void checkDayTotals(const Database &db, QList<LedgerFinding> &out)
     for (const daytotals::DayKey &k : sorted) {
         const DaySource *src = daytotals::source(k.source);
         const DaySums h = have.value(k), w = want.value(k);
-        const S key = QStringList{k.source, k.day, k.shop, k.op}.join(QLatin1Char('/'));
-        const S who = QStringLiteral("资金日汇总[%1 %2 店号%3 操作员%4]").arg(k.source, k.day, k.shop, k.op);
+        // A month's key names the month alone, apart from its first day's.
+        const S period = g == daytotals::Grain::Month ? k.day.left(7) : k.day;
+        const S key = QStringList{k.source, period, k.shop, k.op}.join(QLatin1Char('/'));
+        const S who = QStringLiteral("%5[%1 %2 店号%3 操作员%4]").arg(k.source, k.day, k.shop, k.op, table);
         auto add = [&](const S &field, const S &hv, const S &wv) {
             out.append({LedgerFinding::Kind::DayTotal, key, field,
                         QStringLiteral("%1的%2为%3，按单据合计应为%4").arg(who, field, hv, wv)});
@@ -387,6 +388,14 @@ void checkDayTotals(const Database &db, QList<LedgerFinding> &out)
             if (h.money[i] != w.money[i])
                 add(sumName(src->money.at(i)), h.money[i].toString(), w.money[i].toString());
     }
+}
+
+void checkDayTotals(const Database &db, QList<LedgerFinding> &out)
+{
+    if (!daytotals::present(db))
+        return;
+    checkTotalsTable(db, daytotals::Grain::Day, out);
+    checkTotalsTable(db, daytotals::Grain::Month, out);
 }
 
 } // namespace

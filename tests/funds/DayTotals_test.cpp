@@ -108,10 +108,19 @@ protected:
         }
     }
 
+    // The day table, and the month table likewise.
     void expectDayTableMatchesDocuments()
     {
-        const auto want = daytotals::fromDocuments(db());
-        const auto have = daytotals::stored(db());
+        for (daytotals::Grain g : {daytotals::Grain::Day, daytotals::Grain::Month}) {
+            SCOPED_TRACE(daytotals::tableOf(g).toStdString());
+            expectTableMatchesDocuments(g);
+        }
+    }
+
+    void expectTableMatchesDocuments(daytotals::Grain g)
+    {
+        const auto want = daytotals::fromDocuments(db(), g);
+        const auto have = daytotals::stored(db(), g);
         EXPECT_EQ(have.size(), want.size());
         for (auto it = want.cbegin(); it != want.cend(); ++it) {
             const daytotals::DayKey &k = it.key();
@@ -129,7 +138,10 @@ protected:
     // Every total, per operator and for one shop, as the windows show them.
     void expectTotalsMatchDocuments()
     {
-        for (const Period &p : {Period{QDate(2024, 2, 1), QDate(2024, 2, 29)}, Period{QDate(2024, 1, 1), QDate(2024, 3, 31)}}) {
+        // Whole months, and months cut at either end or both.
+        for (const Period &p : {Period{QDate(2024, 2, 1), QDate(2024, 2, 29)}, Period{QDate(2024, 1, 1), QDate(2024, 3, 31)},
+                                Period{QDate(2024, 1, 27), QDate(2024, 3, 2)}, Period{QDate(2024, 1, 31), QDate(2024, 2, 29)},
+                                Period{QDate(2024, 2, 1), QDate(2024, 3, 1)}, Period{QDate(2024, 2, 5), QDate(2024, 2, 20)}}) {
             for (const QString &shop : {QString(), QStringLiteral("02")}) {
                 FundsRequest r;
                 r.period = p;
@@ -193,6 +205,18 @@ TEST_P(DayTotalsDb, StayEqualToTheDocumentsThroughEveryKindOfWrite)
     for (int i = 0; i < 40; ++i)
         randomStep();
     expectDayTableMatchesDocuments();
+
+    // A database kept with day rows alone (no month table, triggers that know nothing of
+    // it) gets the month rows at start-up, and its triggers keep them from then on.
+    db().run(QStringLiteral("DROP TABLE 资金月汇总"));
+    daytotals::forget(db());
+    schema::ensure(db());
+    EXPECT_TRUE(daytotals::present(db()));
+    expectDayTableMatchesDocuments();
+    for (int i = 0; i < 40; ++i)
+        randomStep();
+    expectDayTableMatchesDocuments();
+    expectTotalsMatchDocuments();
 }
 
 VT_INSTANTIATE_DB_TEST(DayTotalsDb);

@@ -116,6 +116,8 @@ TEST_P(LedgerDb, DayTotalsThatDisagreeAreReportedAndRebuilt)
         {"a lost day", "DELETE FROM 资金日汇总 WHERE 来源='会员充值'", "会员充值", "笔数"},
         {"a day without documents", "INSERT INTO 资金日汇总 VALUES ('商品报损','2020-01-01','01','某人',1,1,0,5,0,0,0)", "商品报损", "笔数"},
         {"half a piece on purchases", "UPDATE 资金日汇总 SET 数量1=数量1+0.5 WHERE 来源='商品进货信息'", "商品进货信息", "进货数"},
+        {"one cent on a month of top-ups", "UPDATE 资金月汇总 SET 金额1=金额1+0.01 WHERE 来源='会员充值'", "会员充值", "充值金额"},
+        {"a month without documents", "INSERT INTO 资金月汇总 VALUES ('商品盘点','2020-01-01','01','某人',1,1,0,5,0,0,0)", "商品盘点", "笔数"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
