@@ -15,6 +15,13 @@ inline void remember(const Database &db, const QByteArray &key, bool value)
         driver->setProperty(key.constData(), value);
 }
 
+// Makes the next question look again, as a new connection would.
+inline void forget(const Database &db, const QByteArray &key)
+{
+    if (QSqlDriver *driver = db.handle().driver())
+        driver->setProperty(key.constData(), QVariant());
+}
+
 template <class LookUp>
 bool cached(const Database &db, const QByteArray &key, LookUp lookUp)
 {

@@ -1,4 +1,5 @@
 #include "DayTotals.h"
+#include "ConnectionFacts.h"
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -170,8 +171,7 @@ QByteArray cacheKey() { return QByteArrayLiteral("vt_day_totals"); }
 
 void remember(const Database &db, bool present)
 {
-    if (QSqlDriver *driver = db.handle().driver())
-        driver->setProperty(cacheKey().constData(), present);
+    connectionfacts::remember(db, cacheKey(), present);
 }
 
 bool lookPresent(const Database &db)
@@ -343,20 +343,12 @@ QString dayExpr(const Dialect &d, const DaySource &s, const QString &row)
 
 bool present(const Database &db)
 {
-    if (QSqlDriver *driver = db.handle().driver()) {
-        const QVariant known = driver->property(cacheKey().constData());
-        if (known.isValid())
-            return known.toBool();
-    }
-    const bool p = lookPresent(db);
-    remember(db, p);
-    return p;
+    return connectionfacts::cached(db, cacheKey(), [&] { return lookPresent(db); });
 }
 
 void forget(const Database &db)
 {
-    if (QSqlDriver *driver = db.handle().driver())
-        driver->setProperty(cacheKey().constData(), QVariant());
+    connectionfacts::forget(db, cacheKey());
 }
 
 void drop(Database &db)
