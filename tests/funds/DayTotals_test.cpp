@@ -197,25 +197,24 @@ TEST_P(DayTotalsDb, StayEqualToTheDocumentsThroughEveryKindOfWrite)
     EXPECT_FALSE(hasDayTotalFindings(CheckLedger(db())));
 
     // A database without the table gets it at start-up, summed from the documents.
+    // Start-up restores the tables from the documents, and the triggers keep them after.
+    const auto startUpThenWrite = [&] {
+        schema::ensure(db());
+        EXPECT_TRUE(daytotals::present(db()));
+        expectDayTableMatchesDocuments();
+        for (int i = 0; i < 40; ++i)
+            randomStep();
+        expectDayTableMatchesDocuments();
+    };
     daytotals::drop(db());
     EXPECT_FALSE(daytotals::present(db()));
-    schema::ensure(db());
-    EXPECT_TRUE(daytotals::present(db()));
-    expectDayTableMatchesDocuments();
-    for (int i = 0; i < 40; ++i)
-        randomStep();
-    expectDayTableMatchesDocuments();
+    startUpThenWrite();
 
     // A database kept with day rows alone (no month table, triggers that know nothing of
     // it) gets the month rows at start-up, and its triggers keep them from then on.
     db().run(QStringLiteral("DROP TABLE 资金月汇总"));
     daytotals::forget(db());
-    schema::ensure(db());
-    EXPECT_TRUE(daytotals::present(db()));
-    expectDayTableMatchesDocuments();
-    for (int i = 0; i < 40; ++i)
-        randomStep();
-    expectDayTableMatchesDocuments();
+    startUpThenWrite();
     expectTotalsMatchDocuments();
 }
 
