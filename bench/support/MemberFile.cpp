@@ -37,6 +37,13 @@ struct File {
     ~File()
     {
         dm.reset();
+        // VT_BENCH_KEEP: the file stays for a look by hand (its place is printed).
+        if (qEnvironmentVariableIsSet("VT_BENCH_KEEP")) {
+            dir.setAutoRemove(false);
+            std::fprintf(stderr, "member file kept: %s\n",
+                         qPrintable(pgSchema.isEmpty() ? settings.sqliteFile : QStringLiteral("schema ") + pgSchema));
+            return;
+        }
         if (!pgSchema.isEmpty()) {
             Database admin;
             if (admin.open(pgSettings())) {

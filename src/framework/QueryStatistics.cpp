@@ -36,7 +36,12 @@ QHash<QString, qint64> sqliteAnalysedRows(const Database &db)
 
 void analyse(Database &db, const QString &table)
 {
-    db.tryExec(QStringLiteral("ANALYZE %1").arg(Dialect::ident(table)));
+    // PostgreSQL: a vacuum as well, which autovacuum would do only later. It marks the
+    // loaded pages all-visible, so index-only scans (the pick list's gram walk, the covering
+    // member index) stop reading the table for each entry, and it empties the trigram
+    // indexes' pending lists.
+    db.tryExec((db.dialect().isPostgres() ? QStringLiteral("VACUUM (ANALYZE) %1") : QStringLiteral("ANALYZE %1"))
+                   .arg(Dialect::ident(table)));
 }
 
 void sqliteRefreshStale(Database &db)

@@ -11,7 +11,7 @@ class Database;
 // housekeeping and must never stop the work they follow.
 namespace statistics {
 
-// At open: analyses the tables whose statistics are missing or stale (none yet, as after
+// At open: analyses (PostgreSQL: vacuums and analyses) the tables whose statistics are missing or stale (none yet, as after
 // a restore, or the table has more than doubled since). Costs a few catalogue look-ups
 // when nothing is due.
 void refreshStale(Database &db);

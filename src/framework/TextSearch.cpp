@@ -146,19 +146,50 @@ int charCount(const QString &s)
     return n;
 }
 
+namespace {
+
+// GIN keeps new entries in an unsorted pending list that every search reads through until a
+// vacuum or an overflow moves them into the index; at the default limit (4 MB) a bulk load
+// of members left each search reading hundreds of pages (5-10 ms per column). A small list
+// keeps that bounded while inserts are still batched.
+constexpr int kGinPendingKb = 64;
+
+void pgBoundPendingList(Database &db, const QString &index)
+{
+    const QString setting = QStringLiteral("gin_pending_list_limit=%1").arg(kGinPendingKb);
+    const bool set = db.scalar(QStringLiteral("SELECT 1 FROM pg_class WHERE oid=to_regclass(?) AND ?=ANY(reloptions)"),
+                               {Dialect::ident(index), setting})
+                         .isValid();
+    if (set)
+        return;
+    // Altering the index or emptying its list needs its owner; anyone else keeps the default.
+    Savepoint sp(db);
+    if (db.tryExec(QStringLiteral("ALTER INDEX %1 SET (%2)").arg(Dialect::ident(index), setting)) &&
+        db.tryExec(QStringLiteral("SELECT gin_clean_pending_list(to_regclass(?))"), {Dialect::ident(index)}))
+        sp.release();
+    else
+        sp.rollback();
+}
+
+} // namespace
+
 void ensure(Database &db, const TextIndex &ix)
 {
     if (db.dialect().isSqlite()) {
         sqliteEnsure(db, ix);
     } else if (lookUp(db, ix)) {
         // Present: nothing to lock (CREATE INDEX IF NOT EXISTS still locks the table against
-        // writes, which a till starting beside a posting one must not do).
+        // writes, which a till starting beside a posting one must not do); setting the pending
+        // list's limit, once, takes a lock that row writes do not wait for.
+        for (const QString &c : ix.columns)
+            pgBoundPendingList(db, pgIndexName(ix, c));
     } else if (const QString ext = pgTrgmSchema(db); !ext.isEmpty()) {
         for (const QString &c : ix.columns)
             if (!pgIndexExists(db, pgIndexName(ix, c)))
-                db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 %4.gin_trgm_ops)")
+                db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 %4.gin_trgm_ops) WITH (gin_pending_list_limit=%5)")
                        .arg(Dialect::ident(pgIndexName(ix, c)), Dialect::ident(ix.table), Dialect::ident(c),
-                            Dialect::ident(ext)));
+                            Dialect::ident(ext))
+                       .arg(kGinPendingKb));
     }
     remember(db, ix, lookUp(db, ix));
 }

@@ -81,8 +81,11 @@ QStringList MemberPickQuery::gramsToRead() const
     const QString count = QStringLiteral("SELECT count(*) FROM (SELECT 1 FROM %1 WHERE gram=lower(?) LIMIT %2) c")
                               .arg(Dialect::ident(gramIndex().gramTable()))
                               .arg(kPieceCountLimit + 1);
+    const QStringList pieces = twoCharPieces(m_filter);
+    if (pieces.size() <= 2)
+        return pieces;   // nothing to choose between (three characters: exactly two pieces)
     QList<std::pair<int, QString>> ranked;
-    for (const QString &p : twoCharPieces(m_filter))
+    for (const QString &p : pieces)
         ranked.append({m_db->scalar(count, {p}).toInt(), p});
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList out;

@@ -55,6 +55,10 @@ TEST_P(QueryStatisticsTest, MissingOrStaleStatisticsAreRefreshed)
     addMembers(400, 3000);
     statistics::refreshStale(db());
     EXPECT_EQ(analysedRows(), 3001);
+    if (!lite) {
+        // Vacuumed too: the loaded pages are marked all-visible, which index-only scans need.
+        EXPECT_GT(db().scalar(QStringLiteral("SELECT relallvisible FROM pg_class WHERE oid=to_regclass('会员档案')")).toInt(), 0);
+    }
     addMembers(3000, 3100);
     statistics::refreshStale(db());
     EXPECT_EQ(analysedRows(), 3001);

@@ -149,6 +149,30 @@ TEST_P(TextSearchTest, EnsureRepairsAnIndexThatFellOutOfStep)
     EXPECT_EQ(found(S("王五六")), (QSet<qint64>{after}));
 }
 
+// PostgreSQL: GIN's pending list of new entries is read through by every search; at the
+// server's default size a bulk load left each search reading hundreds of pages. New indexes
+// are made with a small list, and an index made without one (an older program) gets it and
+// has its list emptied at the next start.
+TEST_P(TextSearchTest, TrigramIndexesKeepTheirPendingListSmall)
+{
+    if (!db().dialect().isPostgres())
+        GTEST_SKIP() << "FTS5 has no pending list";
+    auto limited = [&] {
+        return db().scalar(S("SELECT count(*) FROM pg_class WHERE relname LIKE '%检索样本%trgm' "
+                             "AND 'gin_pending_list_limit=64'=ANY(reloptions)")).toInt();
+    };
+    EXPECT_EQ(limited(), 2);
+    for (const QString &c : kIndex.columns)
+        db().run(S("ALTER INDEX %1 RESET (gin_pending_list_limit)").arg(Dialect::ident(S("ix_检索样本_%1_trgm").arg(c))));
+    const qint64 id = add(S("P0001"), S("待并入"));
+    ASSERT_EQ(limited(), 0);
+    Transaction tx(db());
+    textsearch::ensure(db(), kIndex);
+    tx.commit();
+    EXPECT_EQ(limited(), 2);
+    EXPECT_EQ(found(S("待并入")), (QSet<qint64>{id}));
+}
+
 TEST_P(TextSearchTest, CandidatesOnlyUpToTheCap)
 {
     QSet<qint64> all;
