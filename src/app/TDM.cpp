@@ -84,9 +84,15 @@ void TDM::WriteOperationLog(const QString &event) noexcept
             return;
         }
         // Inside a posting: the entry commits with it, and a failing insert is undone alone
-        // (on PostgreSQL it would otherwise spoil the whole transaction). The savepoint is
+        // (on PostgreSQL it would otherwise spoil the whole transaction): there by the log
+        // function's own exception block, one round trip. Otherwise the savepoint is
         // left for the commit to release: the entry comes last in a posting, and a RELEASE
         // would cost a round trip of its own.
+        if (schema::hasLogFunction(m_db)) {
+            QSqlQuery &q = m_db.runPrepared(QStringLiteral("SELECT %1(?,?,?,?)").arg(Dialect::ident(schema::kLogFunction)), values);
+            q.finish();
+            return;
+        }
         m_db.run(QStringLiteral("SAVEPOINT vt_log"));
         try {
             m_db.runPrepared(sql, values);

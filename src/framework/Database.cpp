@@ -367,6 +367,20 @@ QStringList Database::columns(const QString &table) const
     return out;
 }
 
+QHash<QString, QStringList> Database::columnsOfAllTables() const
+{
+    QHash<QString, QStringList> out;
+    QSqlQuery q = kind() == DbKind::Sqlite
+        ? run(QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p "
+                             "WHERE m.type='table' AND m.name NOT LIKE 'sqlite_%' ORDER BY m.rowid, p.cid"))
+        : run(QStringLiteral("SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid=a.attrelid "
+                             "WHERE c.relkind='r' AND c.relnamespace=current_schema()::regnamespace AND a.attnum>0 "
+                             "AND NOT a.attisdropped ORDER BY c.oid, a.attnum"));
+    while (q.next())
+        out[q.value(0).toString().toLower()] << q.value(1).toString();
+    return out;
+}
+
 bool Database::tableExists(const QString &table) const
 {
     return tables().contains(table.trimmed(), Qt::CaseInsensitive);

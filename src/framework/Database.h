@@ -84,6 +84,9 @@ public:
 
     QStringList tables() const;                       // user tables, in creation order
     QStringList columns(const QString &table) const;  // as the database spells them
+    // The columns of every user table in one catalogue query, keyed by the table's name in
+    // lower case (a start-up check of every table costs one round trip, not one each).
+    QHash<QString, QStringList> columnsOfAllTables() const;
     bool tableExists(const QString &table) const;     // case-insensitive
     bool columnExists(const QString &table, const QString &column) const;
 

@@ -1,4 +1,5 @@
 #include "Schema.h"
+#include "ConnectionFacts.h"
 #include "DayTotals.h"
 #include "RecordNumber.h"
 #include "TextHelpers.h"
@@ -492,15 +493,37 @@ QList<QStringList> numberedColumnsWithoutByteOrderIndex(const Database &db, cons
     return out;
 }
 
+QByteArray logFunctionKey() { return QByteArrayLiteral("vt_log_function"); }
+
+bool lookUpLogFunction(const Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM pg_proc WHERE proname=? AND pronamespace=current_schema()::regnamespace"),
+                     {kLogFunction})
+        .isValid();
+}
+
+void ensureLogFunction(Database &db)
+{
+    if (!db.dialect().isPostgres() || lookUpLogFunction(db))
+        return;
+    db.run(QStringLiteral("CREATE OR REPLACE FUNCTION %1(t timestamp, op text, till text, ev text) RETURNS boolean "
+                          "LANGUAGE plpgsql AS $vtlog$ BEGIN "
+                          "INSERT INTO 操作日志 (操作时间,操作员,收银机,事件) VALUES (t,op,till,ev); RETURN true; "
+                          "EXCEPTION WHEN OTHERS THEN RETURN false; END $vtlog$")
+               .arg(Dialect::ident(kLogFunction)));
+    connectionfacts::remember(db, logFunctionKey(), true);
+}
+
 // Everything ensure() would create, looked up without writing: a database that is
 // complete opens without the write lock, so a till can start while another one posts.
 bool isComplete(Database &db)
 {
-    const QStringList existing = db.tables();
+    const QHash<QString, QStringList> existing = db.columnsOfAllTables();
     for (const auto &t : tables()) {
-        if (!existing.contains(t.name, Qt::CaseInsensitive))
+        const auto it = existing.constFind(t.name.toLower());
+        if (it == existing.cend())
             return false;
-        const QStringList cols = db.columns(t.name);
+        const QStringList &cols = it.value();
         for (const auto &c : t.columns)
             if (c.type != ColType::AutoNumber && !cols.contains(c.name, Qt::CaseInsensitive))
                 return false;
@@ -512,7 +535,7 @@ bool isComplete(Database &db)
     if (!numberedColumnsWithoutByteOrderIndex(db, ixs).isEmpty())
         return false;
     for (const TextIndex &ix : textIndexes())
-        if (!textsearch::indexed(db, ix))
+        if (!textsearch::current(db, ix))
             return false;   // also where none can be made: ensure() tries again each start
     for (const GramIndex &ix : gramIndexes())
         if (!textsearch::gramsIndexed(db, ix))
@@ -521,6 +544,8 @@ bool isComplete(Database &db)
         if (!textsearch::digitBoundKept(db, b))
             return false;
     if (!daytotals::present(db))
+        return false;
+    if (db.dialect().isPostgres() && !hasLogFunction(db))
         return false;
     for (const SeedRow &r : seedRows())
         if (!rowExists(db, r.exists, r.binds))
@@ -546,6 +571,11 @@ void roundStoredMoney(Database &db)
 }
 
 } // namespace
+
+bool hasLogFunction(const Database &db)
+{
+    return db.dialect().isPostgres() && connectionfacts::cached(db, logFunctionKey(), [&] { return lookUpLogFunction(db); });
+}
 
 void seed(Database &db)
 {
@@ -616,6 +646,7 @@ void ensure(Database &db)
         roundStoredMoney(db);
     // After the rounding: a new day table is summed from the rounded documents.
     daytotals::ensure(db);
+    ensureLogFunction(db);
     seed(db);
     db.run(QStringLiteral("UPDATE vt_schema SET version=?"), {kCurrentVersion});
     tx.commit();

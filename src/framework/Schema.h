@@ -72,6 +72,13 @@ QString columnSql(const Dialect &d, ColType t);
 bool isNumberedColumn(const ColumnDef &c);
 QString createTableSql(const Dialect &d, const TableDef &t);
 
+// PostgreSQL: a function that writes one 操作日志 row and swallows its own failure (its
+// exception block is a subtransaction of its own), so a posting's log entry costs one round
+// trip instead of a savepoint and the insert. Whether this connection's schema holds it
+// (remembered per connection); never on SQLite, where a savepoint costs no round trip.
+inline const QString kLogFunction = QStringLiteral("vt_operation_log");
+bool hasLogFunction(const Database &db);
+
 // Creates every missing table, index and seed row, or upgrades an older database in
 // place; all in one transaction. A complete database of this version is only read: no
 // write lock is taken. Throws DbError (busy() when another connection holds the lock).

@@ -154,13 +154,27 @@ namespace {
 // keeps that bounded while inserts are still batched.
 constexpr int kGinPendingKb = 64;
 
+QString pendingListSetting() { return QStringLiteral("gin_pending_list_limit=%1").arg(kGinPendingKb); }
+
+// How many of the indexes carry the bounded pending list.
+int pgBoundedCount(const Database &db, const QStringList &indexes)
+{
+    QStringList marks;
+    QVariantList binds{pendingListSetting()};
+    for (const QString &ix : indexes) {
+        marks << QStringLiteral("to_regclass(?)");
+        binds << Dialect::ident(ix);
+    }
+    return db.scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE ?=ANY(reloptions) AND oid IN (%1)")
+                         .arg(marks.join(QLatin1Char(','))),
+                     binds)
+        .toInt();
+}
+
 void pgBoundPendingList(Database &db, const QString &index)
 {
-    const QString setting = QStringLiteral("gin_pending_list_limit=%1").arg(kGinPendingKb);
-    const bool set = db.scalar(QStringLiteral("SELECT 1 FROM pg_class WHERE oid=to_regclass(?) AND ?=ANY(reloptions)"),
-                               {Dialect::ident(index), setting})
-                         .isValid();
-    if (set)
+    const QString setting = pendingListSetting();
+    if (pgBoundedCount(db, {index}) == 1)
         return;
     // Altering the index or emptying its list needs its owner; anyone else keeps the default.
     Savepoint sp(db);
@@ -197,6 +211,18 @@ void ensure(Database &db, const TextIndex &ix)
 bool indexed(const Database &db, const TextIndex &ix)
 {
     return connectionfacts::cached(db, cacheKey(ix), [&] { return lookUp(db, ix); });
+}
+
+bool current(const Database &db, const TextIndex &ix)
+{
+    if (!indexed(db, ix))
+        return false;
+    if (db.dialect().isSqlite())
+        return true;
+    QStringList names;
+    for (const QString &c : ix.columns)
+        names << pgIndexName(ix, c);
+    return pgBoundedCount(db, names) == names.size();
 }
 
 void drop(Database &db, const TextIndex &ix)

@@ -62,6 +62,9 @@ int charCount(const QString &s);
 void ensure(Database &db, const TextIndex &ix);
 // Whether an index serves long enough terms on this database.
 bool indexed(const Database &db, const TextIndex &ix);
+// indexed(), and on PostgreSQL with the settings ensure() gives a new index (an index an
+// older program made lacks them until ensure() runs). One catalogue query on PostgreSQL.
+bool current(const Database &db, const TextIndex &ix);
 // Removes the index (and on SQLite its triggers).
 void drop(Database &db, const TextIndex &ix);
 

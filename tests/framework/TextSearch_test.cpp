@@ -166,10 +166,12 @@ TEST_P(TextSearchTest, TrigramIndexesKeepTheirPendingListSmall)
         db().run(S("ALTER INDEX %1 RESET (gin_pending_list_limit)").arg(Dialect::ident(S("ix_检索样本_%1_trgm").arg(c))));
     const qint64 id = add(S("P0001"), S("待并入"));
     ASSERT_EQ(limited(), 0);
+    EXPECT_FALSE(textsearch::current(db(), kIndex));   // the start-up takes the schema's write path
     Transaction tx(db());
     textsearch::ensure(db(), kIndex);
     tx.commit();
     EXPECT_EQ(limited(), 2);
+    EXPECT_TRUE(textsearch::current(db(), kIndex));
     EXPECT_EQ(found(S("待并入")), (QSet<qint64>{id}));
 }
 
