@@ -1,7 +1,6 @@
 #include "Points.h"
 #include "app/Parameters.h"
 #include "framework/Database.h"
-#include "members/Levels.h"
 #include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
@@ -56,12 +55,9 @@ MemberPoints readMember(Database &db, const QString &number)
 void writeBalance(Database &db, const QString &number, const PointBalance &before, const PointBalance &after)
 {
     // Points move by the difference: the row is locked, but a relative change stays right
-    // even for a caller that did not lock it first. The level fix-up rides along, so the
-    // row needs no second write.
-    const PointsAndLevelSql fix = PointsAndLevelAssignments(db.dialect(), QStringLiteral("COALESCE(会员档案.积分,0)+?"),
-                                                            {after.points - before.points});
-    db.runPrepared(QStringLiteral("UPDATE 会员档案 SET 积分余数=?,%1 WHERE 编号=?").arg(fix.assignments),
-                   QVariantList{fromPointHundredths(after.remainder)} + fix.assignmentBinds + QVariantList{number});
+    // even for a caller that did not lock it first.
+    db.runPrepared(QStringLiteral("UPDATE 会员档案 SET 积分=COALESCE(积分,0)+?, 积分余数=? WHERE 编号=?"),
+                   {after.points - before.points, fromPointHundredths(after.remainder), number});
 }
 
 } // namespace

@@ -109,17 +109,8 @@ static TopUpResult TopUpOnce(TDM &dm, const TopUpRequest &request)
                       QStringLiteral(", 充值次数=COALESCE(充值次数,0)+1, ") + moneyAddSql(d, QStringLiteral("充值总额"));
         QVariantList binds{moneyParam(total), moneyParam(*amount)};
         if (writePoints) {
-            sql += QStringLiteral(", 积分余数=?");
-            binds << fromPointHundredths(earned.after.remainder);
-        }
-        if (points) {
-            // The clamps and level of the fix-up, from the new points, in the same write.
-            const PointsAndLevelSql fix =
-                writePoints ? PointsAndLevelAssignments(d, QStringLiteral("COALESCE(会员档案.积分,0)+?"),
-                                                        {earned.after.points - pointsBefore.points})
-                            : PointsAndLevelAssignments(d, QStringLiteral("会员档案.积分"), {});
-            sql += QLatin1Char(',') + fix.assignments;
-            binds << fix.assignmentBinds;
+            sql += QStringLiteral(", 积分=COALESCE(积分,0)+?, 积分余数=?");
+            binds << earned.after.points - pointsBefore.points << fromPointHundredths(earned.after.remainder);
         }
         binds << number;
         if (db.runPrepared(sql + QStringLiteral(" WHERE 编号=?"), binds).numRowsAffected() <= 0)
@@ -142,12 +133,15 @@ static TopUpResult TopUpOnce(TDM &dm, const TopUpRequest &request)
                {rec.shop, rec.number, rec.card, rec.name, rec.balanceBefore.toVariant(), rec.amount.toVariant(),
                 rec.gift.toVariant(), rec.total.toVariant(), dateText(rec.date), rec.operatorName, rec.remark});
 
-        // Each introducer's write fixes its row as the member's did: no fix-up statement after.
-        if (points)
-            CreditIntroducerPoints(db, rules, number, MemberText(member, "介绍人编号"), earned);
+        if (points) {
+            QStringList changed = CreditIntroducerPoints(db, rules, number, MemberText(member, "介绍人编号"), earned);
+            changed.prepend(number);
+            // Only these members' points moved; the fix-up by index keeps the posting short
+            // and leaves other members' rows unlocked for the other tills.
+            FixMemberPointsAndLevels(db, changed);
+        }
         // In the posting's transaction: one durable commit, and no entry for a posting
-        // that fails to commit. A failing log insert is undone alone (a savepoint; on
-        // PostgreSQL the log function's own exception block).
+        // that fails to commit. A failing log insert is undone alone (a savepoint).
         dm.WriteOperationLog(TopUpLogText(rec));
         tx.commit();
     } catch (const DbError &e) {

@@ -195,48 +195,36 @@ void FixMemberPointsAndLevels(Database &db)
     fixUp(db);
 }
 
-PointsAndLevelSql PointsAndLevelAssignments(const Dialect &d, const QString &points, const QVariantList &pointBinds)
-{
-    // The level is taken from the clamped points, as fixUp() takes it after its first statement.
-    const QString clamped = QStringLiteral("(CASE WHEN (%1)<0 THEN 0 ELSE (%1) END)").arg(points);
-    const QVariantList clampedBinds = pointBinds + pointBinds;
-    const QString band = QStringLiteral("FROM 会员级别 l WHERE %1>=l.\"积分区间(下限)\" AND %1<=l.\"积分区间(上限)\"").arg(clamped);
-    const QVariantList bandBinds = clampedBinds + clampedBinds;
-    const QString level = QStringLiteral("(SELECT l.级别名称 ") + band + QStringLiteral(" ORDER BY l.ID DESC") + d.limitClause(1) +
-                          QLatin1Char(')');
-    const QString inBand = QStringLiteral("是否根据积分自动升级=? AND EXISTS (SELECT 1 ") + band + QLatin1Char(')');
-    const QVariantList inBandBinds = QVariantList{true} + bandBinds;
-    PointsAndLevelSql out;
-    out.assignments = QStringLiteral("积分=") + clamped +
-                      QStringLiteral(",购买数量=CASE WHEN 购买数量<0 THEN 0 ELSE 购买数量 END,"
-                                     "购买总额=CASE WHEN 购买数量<0 OR 购买总额<0 THEN 0 ELSE 购买总额 END,"
-                                     "级别=CASE WHEN ") +
-                      inBand + QStringLiteral(" THEN ") + level + QStringLiteral(" ELSE 级别 END");
-    out.assignmentBinds = clampedBinds + inBandBinds + bandBinds;
-    out.needsWriting = QStringLiteral("(积分<0 OR 购买数量<0 OR 购买总额<0 OR (") + inBand +
-                       QStringLiteral(" AND (级别 IS NULL OR 级别<>") + level + QStringLiteral(")))");
-    out.needsWritingBinds = inBandBinds + bandBinds;
-    return out;
-}
-
 void FixMemberPointsAndLevels(Database &db, const QStringList &memberNumbers)
 {
     // The same clamps and level as fixUp() in one statement (a posting's members are a
-    // handful of rows: one round trip fewer); rows needing neither are not written.
+    // handful of rows: one round trip fewer). The level is taken from the clamped points,
+    // as fixUp() takes it after its first statement; rows needing neither are not written.
     QStringList marks;
-    QVariantList numbers;
+    QVariantList binds;
     for (const QString &n : memberNumbers) {
-        if (n.trimmed().isEmpty() || numbers.contains(n.trimmed()))
+        if (n.trimmed().isEmpty() || binds.contains(n.trimmed()))
             continue;
         marks << QStringLiteral("?");
-        numbers << n.trimmed();
+        binds << n.trimmed();
     }
-    if (numbers.isEmpty())
+    if (binds.isEmpty())
         return;
-    const PointsAndLevelSql fix = PointsAndLevelAssignments(db.dialect(), QStringLiteral("会员档案.积分"), {});
-    db.runPrepared(QStringLiteral("UPDATE 会员档案 SET %1 WHERE 编号 IN (%2) AND %3")
-                       .arg(fix.assignments, marks.join(QLatin1Char(',')), fix.needsWriting),
-                   fix.assignmentBinds + numbers + fix.needsWritingBinds);
+    const QString points = QStringLiteral("(CASE WHEN 会员档案.积分<0 THEN 0 ELSE 会员档案.积分 END)");
+    const QString band = QStringLiteral("FROM 会员级别 l WHERE %1>=l.\"积分区间(下限)\" AND %1<=l.\"积分区间(上限)\"")
+                             .arg(points);
+    const QString level = QStringLiteral("(SELECT l.级别名称 ") + band + QStringLiteral(" ORDER BY l.ID DESC") +
+                          db.dialect().limitClause(1) + QLatin1Char(')');
+    const QString inBand = QStringLiteral("是否根据积分自动升级=? AND EXISTS (SELECT 1 ") + band + QLatin1Char(')');
+    db.runPrepared(QStringLiteral("UPDATE 会员档案 SET "
+                                  "积分=CASE WHEN 积分<0 THEN 0 ELSE 积分 END,"
+                                  "购买数量=CASE WHEN 购买数量<0 THEN 0 ELSE 购买数量 END,"
+                                  "购买总额=CASE WHEN 购买数量<0 OR 购买总额<0 THEN 0 ELSE 购买总额 END,"
+                                  "级别=CASE WHEN ") + inBand + QStringLiteral(" THEN ") + level +
+                       QStringLiteral(" ELSE 级别 END WHERE 编号 IN (%1) AND (积分<0 OR 购买数量<0 OR 购买总额<0 OR (")
+                           .arg(marks.join(QLatin1Char(','))) +
+                       inBand + QStringLiteral(" AND (级别 IS NULL OR 级别<>") + level + QStringLiteral(")))"),
+                   QVariantList{true} + binds + QVariantList{true});
 }
 
 } // namespace vt

@@ -3,13 +3,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 #include <optional>
 
 namespace vt {
 
 class Database;
-class Dialect;
 class TDM;
 
 inline const QString kMsgLevelNameEmpty = QStringLiteral("级别名称不能为空");
@@ -75,18 +73,5 @@ void FixMemberPointsAndLevels(Database &db);
 // The same for the named members only (编号, trimmed): what a posting that changed these
 // members' points needs, by index instead of a pass over every member.
 void FixMemberPointsAndLevels(Database &db, const QStringList &memberNumbers);
-
-// What FixMemberPointsAndLevels() does to one member row, as assignments of an UPDATE of
-// 会员档案 whose points become `points` (an expression over the row's values as they were,
-// with its bound values; 积分 written 会员档案.积分): a posting that writes a member's
-// points fixes the row in the same statement. `needsWriting` is the condition under which
-// the assignments change the row (for `points` = 会员档案.积分).
-struct PointsAndLevelSql {
-    QString assignments;
-    QVariantList assignmentBinds;
-    QString needsWriting;
-    QVariantList needsWritingBinds;
-};
-PointsAndLevelSql PointsAndLevelAssignments(const Dialect &d, const QString &points, const QVariantList &pointBinds);
 
 } // namespace vt

@@ -87,9 +87,6 @@ QStringList MemberPickQuery::gramsToRead() const
     QList<std::pair<int, QString>> ranked;
     for (const QString &p : pieces)
         ranked.append({m_db->scalar(count, {p}).toInt(), p});
-    // Of pieces counted alike (past the limit), the later: the leading digits of numbers are
-    // the ones most members share.
-    std::reverse(ranked.begin(), ranked.end());
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QStringList out;
     for (qsizetype i = 0; i < ranked.size() && i < 2; ++i)
@@ -142,26 +139,17 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
             if (textsearch::charCount(m_filter) > textsearch::kMaxGramChars)
                 m_keys = m_db->dialect().isSqlite() ? textsearch::candidateKeys(*m_db, searchIndex(), m_filter, kKeyFetchLimit)
                                                     : pgMatchingKeys();
-            const bool manyKeys = m_keys->has_value() && (**m_keys).size() >= kKeyWalkFrom && m_db->dialect().isSqlite();
-            m_grams = m_keys->has_value() && !manyKeys ? QStringList() : gramsToRead();
+            m_grams = m_keys->has_value() ? QStringList() : gramsToRead();
         }
         const bool byGram = !m_grams->isEmpty();
         const bool byKey = !byGram && m_keys->has_value();
         if (byGram) {
             // The gram's entries are in 编号 order: the first page reads its members and stops.
-            // A second gram, or the index's keys, are probed in the same entries before the
-            // member is read.
+            // A second gram is probed in the same entries before the member is read.
             const QString g = Dialect::ident(gramIndex().gramTable());
             QString entries = QStringLiteral("SELECT e.num, e.mid FROM %1 e WHERE e.gram=lower(?)").arg(g);
             fromBinds << m_grams->first();
-            if (m_keys->has_value()) {
-                QStringList marks;
-                for (qint64 k : **m_keys) {
-                    marks << QStringLiteral("?");
-                    fromBinds << k;
-                }
-                entries += QStringLiteral(" AND e.mid IN (%1)").arg(marks.join(QLatin1Char(',')));
-            } else if (m_grams->size() > 1) {
+            if (m_grams->size() > 1) {
                 entries += QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 h WHERE h.gram=lower(?) AND h.num=e.num AND h.mid=e.mid)").arg(g);
                 fromBinds << m_grams->at(1);
             }

@@ -17,8 +17,7 @@ class Database;
 //
 // A filter of one or two characters reads its members in 编号 order from the gram index; a
 // longer one the substring index serves and few members match is answered by fetching those
-// members by key (on SQLite, from a few hundred on, by walking the gram entries of its rarest
-// piece in 编号 order and keeping those keys); a longer one many members match reads, in 编号 order, the gram index's
+// members by key; a longer one many members match reads, in 编号 order, the gram index's
 // entries of its rarest two-character piece that also hold its next rarest one (every match
 // contains both); any other filter walks the 编号 order, where common matches fill the
 // first page early.
@@ -36,10 +35,6 @@ public:
     static constexpr int kKeyFetchLimit = 2000;
     // How far the entries of each piece of a longer filter are counted to find the rarest.
     static constexpr int kPieceCountLimit = 5000;
-    // SQLite: from this many keys on, the members are not all read and sorted; the gram
-    // entries of the filter's rarest piece are walked in 编号 order, keeping the keys', until
-    // the page is full (reading a member costs far more than stepping over an entry).
-    static constexpr int kKeyWalkFrom = 300;
 
     struct Page {
         QList<QVariantList> rows;   // values of shownColumns(), then ID
