@@ -506,12 +506,18 @@ void ensureLogFunction(Database &db)
 {
     if (!db.dialect().isPostgres() || lookUpLogFunction(db))
         return;
-    db.run(QStringLiteral("CREATE OR REPLACE FUNCTION %1(t timestamp, op text, till text, ev text) RETURNS boolean "
-                          "LANGUAGE plpgsql AS $vtlog$ BEGIN "
-                          "INSERT INTO 操作日志 (操作时间,操作员,收银机,事件) VALUES (t,op,till,ev); RETURN true; "
-                          "EXCEPTION WHEN OTHERS THEN RETURN false; END $vtlog$")
-               .arg(Dialect::ident(kLogFunction)));
-    connectionfacts::remember(db, logFunctionKey(), true);
+    // A user who may not create functions keeps the savepoint: the start must not fail for it.
+    Savepoint sp(db);
+    if (db.tryExec(QStringLiteral("CREATE OR REPLACE FUNCTION %1(t timestamp, op text, till text, ev text) RETURNS boolean "
+                                  "LANGUAGE plpgsql AS $vtlog$ BEGIN "
+                                  "INSERT INTO 操作日志 (操作时间,操作员,收银机,事件) VALUES (t,op,till,ev); RETURN true; "
+                                  "EXCEPTION WHEN OTHERS THEN RETURN false; END $vtlog$")
+                       .arg(Dialect::ident(kLogFunction)))) {
+        sp.release();
+        connectionfacts::remember(db, logFunctionKey(), true);
+    } else {
+        sp.rollback();
+    }
 }
 
 // Everything ensure() would create, looked up without writing: a database that is
