@@ -288,6 +288,11 @@ std::optional<QList<qint64>> candidateKeys(const Database &db, const TextIndex &
     if (keys.sql.isEmpty())
         return std::nullopt;
     QSqlQuery q = db.run(keys.sql + QStringLiteral(" LIMIT ?"), keys.binds + QVariantList{cap + 1});
+    return keysUpTo(q, cap);
+}
+
+std::optional<QList<qint64>> keysUpTo(QSqlQuery &q, int cap)
+{
     QList<qint64> ids;
     while (q.next()) {
         if (ids.size() == cap)
@@ -401,13 +406,19 @@ QString pgRowGrams(const GramIndex &ix, const QString &rec)
         .arg(values.join(QLatin1Char(',')));
 }
 
-bool pgGramsPresent(const Database &db, const GramIndex &ix)
+// PostgreSQL: `table` and its trigger `table`_trg are there in the current schema.
+bool pgTableWithTrigger(const Database &db, const QString &table)
 {
-    return db.scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() AND tablename=?"), {ix.gramTable()}).isValid() &&
+    return db.scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() AND tablename=?"), {table}).isValid() &&
            db.scalar(QStringLiteral("SELECT 1 FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid "
                                     "WHERE c.relnamespace=current_schema()::regnamespace AND t.tgname=?"),
-                     {ix.gramTable() + QStringLiteral("_trg")})
+                     {table + QStringLiteral("_trg")})
                .isValid();
+}
+
+bool pgGramsPresent(const Database &db, const GramIndex &ix)
+{
+    return pgTableWithTrigger(db, ix.gramTable());
 }
 
 void pgDropGrams(Database &db, const GramIndex &ix)
@@ -544,11 +555,7 @@ bool digitsPresent(const Database &db, const DigitRunBound &b)
             present = present && sqliteHas(db, QStringLiteral("trigger"), t);
         return present;
     }
-    return db.scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() AND tablename=?"), {b.boundTable()}).isValid() &&
-           db.scalar(QStringLiteral("SELECT 1 FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid "
-                                    "WHERE c.relnamespace=current_schema()::regnamespace AND t.tgname=?"),
-                     {b.boundTable() + QStringLiteral("_trg")})
-               .isValid();
+    return pgTableWithTrigger(db, b.boundTable());
 }
 
 void dropDigits(Database &db, const DigitRunBound &b)

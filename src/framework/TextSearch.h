@@ -5,6 +5,8 @@
 #include <QVariantList>
 #include <optional>
 
+class QSqlQuery;
+
 namespace vt {
 
 // A substring ("contains") index over some text columns of a table keyed by an integer ID.
@@ -89,6 +91,9 @@ SqlCondition containsCheck(const Database &db, const QString &column, const QStr
 // A superset as candidates() is. Lets a caller choose between fetching few rows by key and
 // an ordered walk, in which many matches fill a first page early.
 std::optional<QList<qint64>> candidateKeys(const Database &db, const TextIndex &ix, const QString &term, int cap);
+// The keys in the first column of `q`'s rows, when there are no more than `cap` of them;
+// nullopt otherwise. The statement should ask for cap + 1 rows at most.
+std::optional<QList<qint64>> keysUpTo(QSqlQuery &q, int cap);
 
 // Terms of up to this many characters are found through a gram index.
 constexpr int kMaxGramChars = 2;

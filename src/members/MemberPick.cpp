@@ -111,13 +111,7 @@ std::optional<QList<qint64>> MemberPickQuery::pgMatchingKeys() const
                                 .arg(any.join(QStringLiteral(" OR ")))
                                 .arg(kKeyFetchLimit + 1),
                             binds);
-    QList<qint64> ids;
-    while (q.next()) {
-        if (ids.size() == kKeyFetchLimit)
-            return std::nullopt;
-        ids << q.value(0).toLongLong();
-    }
-    return ids;
+    return textsearch::keysUpTo(q, kKeyFetchLimit);
 }
 
 MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit) const
