@@ -1,6 +1,7 @@
 #include "Points.h"
 #include "app/Parameters.h"
 #include "framework/Database.h"
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
@@ -155,6 +156,86 @@ PointAccrual AccrueMemberPoints(Database &db, const PointRules &rules, const QSt
     return a;
 }
 
+namespace {
+
+// The longest introducer chain read in one statement; a longer one is read on from its end.
+constexpr int kChainBatch = 16;
+
+// How many introducers the walk can credit: without remainders the shares shrink to 0, and
+// the walk stops there; with them every introducer up the chain gets a share.
+int levelsToCredit(const PointRules &rules, PointHundredths share)
+{
+    if (!rules.multiLevel)
+        return 1;
+    if (rules.keepRemainder)
+        return kChainBatch;
+    int levels = 1;
+    while (levels < kChainBatch) {
+        share = *IntroducerShare(rules, share, 0);
+        if (share == 0)
+            break;
+        ++levels;
+    }
+    return levels;
+}
+
+// The introducers up from `first`, read (and on PostgreSQL locked) in one statement
+// instead of one per level; the walk reads any it does not find here on its own.
+QHash<QString, MemberPoints> readChain(Database &db, const QString &first, int levels)
+{
+    QHash<QString, MemberPoints> chain;
+    if (levels <= 1)
+        return chain;
+    QSqlQuery &q = db.runPrepared(
+        QStringLiteral("WITH RECURSIVE c(no,d) AS (SELECT CAST(? AS TEXT),1 UNION ALL "
+                       "SELECT trim(m.介绍人编号),c.d+1 FROM c JOIN 会员档案 m ON m.编号=c.no WHERE c.d<?) "
+                       "SELECT 编号,积分,积分余数,介绍人编号 FROM 会员档案 WHERE 编号 IN (SELECT no FROM c)") +
+            lockSuffix(db),
+        {first, levels});
+    while (q.next()) {
+        MemberPoints m;
+        m.found = true;
+        m.balance.points = q.value(1).toDouble();
+        m.balance.remainder = toPointHundredths(q.value(2).toDouble());
+        m.introducer = q.value(3).toString().trimmed();
+        chain.insert(q.value(0).toString(), m);
+    }
+    q.finish();
+    return chain;
+}
+
+struct BalanceWrite {
+    QString number;
+    PointBalance before, after;
+};
+
+// The introducers' new balances in one statement (each member once).
+void writeBalances(Database &db, const QList<BalanceWrite> &writes)
+{
+    if (writes.size() == 1) {
+        writeBalance(db, writes.first().number, writes.first().before, writes.first().after);
+        return;
+    }
+    if (writes.isEmpty())
+        return;
+    QString points, remainders, in;
+    QVariantList pointBinds, remainderBinds, inBinds;
+    for (const BalanceWrite &w : writes) {
+        points += QStringLiteral(" WHEN ? THEN CAST(? AS DOUBLE PRECISION)");
+        pointBinds << w.number << w.after.points - w.before.points;
+        remainders += QStringLiteral(" WHEN ? THEN CAST(? AS DOUBLE PRECISION)");
+        remainderBinds << w.number << fromPointHundredths(w.after.remainder);
+        in += in.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        inBinds << w.number;
+    }
+    db.runPrepared(QStringLiteral("UPDATE 会员档案 SET 积分=COALESCE(积分,0)+CASE 编号%1 END, 积分余数=CASE 编号%2 END "
+                                  "WHERE 编号 IN (%3)")
+                       .arg(points, remainders, in),
+                   pointBinds + remainderBinds + inBinds);
+}
+
+} // namespace
+
 QStringList CreditIntroducerPoints(Database &db, const PointRules &rules, const QString &memberNumber,
                                    const QString &introducerNumber, const PointAccrual &accrual)
 {
@@ -166,13 +247,17 @@ QStringList CreditIntroducerPoints(Database &db, const PointRules &rules, const 
     if (!share)
         return credited;
     QSet<QString> seen{memberNumber.trimmed()};
+    QHash<QString, MemberPoints> chain;
+    QList<BalanceWrite> writes;
     while (!target.isEmpty() && !seen.contains(target)) {
-        const MemberPoints m = readMember(db, target);
+        if (!chain.contains(target))
+            chain = readChain(db, target, levelsToCredit(rules, *share));
+        const MemberPoints m = chain.contains(target) ? chain.value(target) : readMember(db, target);
         if (!m.found)
             break;
         const PointBalance after = ApplyIntroducerShare(rules, m.balance, *share);
         if (after != m.balance)
-            writeBalance(db, target, m.balance, after);
+            writes.append({target, m.balance, after});
         credited << target;
         seen.insert(target);
         if (!rules.multiLevel)
@@ -184,6 +269,7 @@ QStringList CreditIntroducerPoints(Database &db, const PointRules &rules, const 
             break;
         target = m.introducer;
     }
+    writeBalances(db, writes);
     return credited;
 }
 

@@ -189,6 +189,9 @@ bool Database::open(const ConnectionSettings &s, QString *error, bool *busy)
             // last commits, after the customer got a receipt.
             run(QStringLiteral("PRAGMA synchronous=FULL"));
             run(QStringLiteral("PRAGMA foreign_keys=OFF"));
+            // 16 MB of page cache instead of the default 2 MB: the pick list and the postings
+            // read member rows at random, and every page missed is a read from the system.
+            run(QStringLiteral("PRAGMA cache_size=-16384"));
         } else {
             run(QStringLiteral("SET client_encoding TO 'UTF8'"));
             run(QStringLiteral("SET datestyle TO 'ISO, YMD'"));

@@ -203,4 +203,27 @@ TEST_P(PointsDb, CycleOfThreeEnds)
     EXPECT_EQ(balance(QStringLiteral("D")), (PointBalance{0, 0}));
 }
 
+TEST_P(PointsDb, LongChainIsCreditedToItsEnd)
+{
+    // M1 <- M2 <- ... <- M20 <- E: longer than one read of the chain goes. M1's introducer is
+    // gone, and one stored number has spaces around it.
+    QStringList expected;
+    for (int i = 1; i <= 20; ++i) {
+        const QString intro = i == 1 ? QStringLiteral("GONE")
+                              : i == 10 ? QStringLiteral(" M9 ")
+                                        : QStringLiteral("M%1").arg(i - 1);
+        member(QStringLiteral("M%1").arg(i), intro, 2, 0);
+        expected.prepend(QStringLiteral("M%1").arg(i));
+    }
+    member(QStringLiteral("E"), QStringLiteral("M20"), 0, 0);
+    // A share of one point, divisor 1: every level gets one point.
+    Transaction tx(db());
+    EXPECT_EQ(CreditIntroducerPoints(db(), rules(true, 1), QStringLiteral("E"), QStringLiteral("M20"), {1, 0, {}}),
+              expected);
+    tx.commit();
+    for (const QString &no : expected)
+        EXPECT_EQ(balance(no), (PointBalance{3, 0})) << no.toStdString();
+    EXPECT_EQ(balance(QStringLiteral("E")), (PointBalance{0, 0}));
+}
+
 VT_INSTANTIATE_DB_TEST(PointsDb);
