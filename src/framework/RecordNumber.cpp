@@ -166,49 +166,73 @@ bool isByteOrderLocale(const QString &provider, const QString &collate)
 
 } // namespace
 
-bool PgColumnSortsInByteOrder(const Database &db, const QString &table, const QString &column)
+QList<bool> PgColumnsSortInByteOrder(const Database &db, const QList<std::pair<QString, QString>> &columns)
 {
     static QMutex mutex;
     static QHash<QString, bool> known;
     const ConnectionSettings &cs = db.settings();
-    const QString key = QStringList{db.connectionName(), cs.host, QString::number(cs.port), cs.database, cs.options,
-                                    table, column}
-                            .join(QLatin1Char('\n'));
+    const QString base = QStringList{db.connectionName(), cs.host, QString::number(cs.port), cs.database, cs.options}
+                             .join(QLatin1Char('\n'));
+    auto keyOf = [&](const std::pair<QString, QString> &c) { return base + QLatin1Char('\n') + c.first + QLatin1Char('\n') + c.second; };
+    QList<std::pair<QString, QString>> unknown;
     {
         QMutexLocker lock(&mutex);
-        const auto it = known.constFind(key);
-        if (it != known.cend())
-            return it.value();
+        for (const auto &c : columns)
+            if (!known.contains(keyOf(c)) && !unknown.contains(c))
+                unknown << c;
     }
-    // Bare names are folded to lower case by the server.
-    const QString attname = Dialect::needsQuoting(column.trimmed()) ? column.trimmed() : column.trimmed().toLower();
-    const QString sql = QStringLiteral(
-        "SELECT c.collname, c.collprovider, c.collcollate, d.datcollate, %1 "
-        "FROM pg_attribute a JOIN pg_collation c ON c.oid = a.attcollation "
-        "JOIN pg_database d ON d.datname = current_database() "
-        "WHERE a.attrelid = to_regclass(?) AND a.attname = ? AND NOT a.attisdropped");
-    // datlocprovider exists from PostgreSQL 15 on; before, every database used the C
-    // library. (Asked first rather than tried: a failing statement would abort the
-    // caller's transaction.)
-    QSqlQuery q = db.query();
-    const bool hasProvider = q.exec(QStringLiteral("SHOW server_version_num")) && q.next() && q.value(0).toInt() >= 150000;
-    q = db.query();
-    bool ok = q.prepare(sql.arg(hasProvider ? QStringLiteral("d.datlocprovider") : QStringLiteral("'c'")));
-    if (ok) {
-        q.addBindValue(Dialect::ident(table));
-        q.addBindValue(attname);
-        ok = q.exec();
+    if (!unknown.isEmpty()) {
+        // datlocprovider exists from PostgreSQL 15 on; before, every database used the C
+        // library. (Asked first rather than tried: a failing statement would abort the
+        // caller's transaction.)
+        QSqlQuery q = db.query();
+        const bool hasProvider = q.exec(QStringLiteral("SHOW server_version_num")) && q.next() && q.value(0).toInt() >= 150000;
+        // One catalogue query for every column asked (the start-up check asks for a dozen).
+        QStringList rows;
+        QVariantList binds;
+        for (qsizetype i = 0; i < unknown.size(); ++i) {
+            rows << QStringLiteral("(%1,?,?)").arg(i);
+            // Bare names are folded to lower case by the server.
+            const QString column = unknown.at(i).second.trimmed();
+            binds << Dialect::ident(unknown.at(i).first) << (Dialect::needsQuoting(column) ? column : column.toLower());
+        }
+        const QString sql = QStringLiteral(
+            "SELECT v.n, c.collname, c.collprovider, c.collcollate, d.datcollate, %1 "
+            "FROM (VALUES %2) v(n,rel,att) JOIN pg_attribute a ON a.attrelid = to_regclass(v.rel) AND a.attname = v.att "
+            "JOIN pg_collation c ON c.oid = a.attcollation JOIN pg_database d ON d.datname = current_database() "
+            "WHERE NOT a.attisdropped");
+        QList<bool> byteOrder(unknown.size(), false);
+        q = db.query();
+        bool ok = q.prepare(sql.arg(hasProvider ? QStringLiteral("d.datlocprovider") : QStringLiteral("'c'"),
+                                    rows.join(QLatin1Char(','))));
+        if (ok) {
+            for (const QVariant &b : binds)
+                q.addBindValue(b);
+            ok = q.exec();
+        }
+        while (ok && q.next()) {
+            const int n = q.value(0).toInt();
+            if (n < 0 || n >= byteOrder.size())
+                continue;
+            if (q.value(1).toString() == QLatin1String("default"))
+                byteOrder[n] = isByteOrderLocale(q.value(5).toString(), q.value(4).toString());
+            else
+                byteOrder[n] = isByteOrderLocale(q.value(2).toString(), q.value(3).toString());
+        }
+        QMutexLocker lock(&mutex);
+        for (qsizetype i = 0; i < unknown.size(); ++i)
+            known.insert(keyOf(unknown.at(i)), byteOrder.at(i));
     }
-    bool byteOrder = false;
-    if (ok && q.next()) {
-        if (q.value(0).toString() == QLatin1String("default"))
-            byteOrder = isByteOrderLocale(q.value(4).toString(), q.value(3).toString());
-        else
-            byteOrder = isByteOrderLocale(q.value(1).toString(), q.value(2).toString());
-    }
+    QList<bool> out;
     QMutexLocker lock(&mutex);
-    known.insert(key, byteOrder);
-    return byteOrder;
+    for (const auto &c : columns)
+        out << known.value(keyOf(c));
+    return out;
+}
+
+bool PgColumnSortsInByteOrder(const Database &db, const QString &table, const QString &column)
+{
+    return PgColumnsSortInByteOrder(db, {{table, column}}).first();
 }
 
 

@@ -1,8 +1,10 @@
 #pragma once
 #include "Database.h"
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <stdexcept>
+#include <utility>
 
 namespace vt {
 
@@ -42,5 +44,7 @@ QString NextRecordNumber(const Database &db, const QString &table, const QString
 // serve the numbering; otherwise it compares with COLLATE "C", which needs an index of
 // that collation.
 bool PgColumnSortsInByteOrder(const Database &db, const QString &table, const QString &column);
+// The same for several (table, column) pairs, in one catalogue query for those not yet known.
+QList<bool> PgColumnsSortInByteOrder(const Database &db, const QList<std::pair<QString, QString>> &columns);
 
 } // namespace vt

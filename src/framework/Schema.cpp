@@ -482,14 +482,22 @@ QList<QStringList> numberedColumnsWithoutByteOrderIndex(const Database &db, cons
     QList<QStringList> out;
     if (!db.dialect().isPostgres())
         return out;
+    QList<QStringList> lacking;
+    QList<std::pair<QString, QString>> asked;
     for (const auto &t : tables())
         for (const auto &c : t.columns) {
             if (!isNumberedColumn(c))
                 continue;
             const QString name = storedName(db, QStringLiteral("ix_%1_%2_c").arg(t.name, c.name));
-            if (!existing.contains(name, Qt::CaseInsensitive) && !PgColumnSortsInByteOrder(db, t.name, c.name))
-                out << QStringList{t.name, c.name, name};
+            if (!existing.contains(name, Qt::CaseInsensitive)) {
+                lacking << QStringList{t.name, c.name, name};
+                asked.append({t.name, c.name});
+            }
         }
+    const QList<bool> byteOrder = PgColumnsSortInByteOrder(db, asked);
+    for (qsizetype i = 0; i < lacking.size(); ++i)
+        if (!byteOrder.at(i))
+            out << lacking.at(i);
     return out;
 }
 
