@@ -94,12 +94,10 @@ QStringList MemberPickQuery::gramsToRead() const
     return out;
 }
 
-std::optional<QList<qint64>> MemberPickQuery::pgMatchingKeys() const
+std::optional<MemberPickQuery::Page> MemberPickQuery::runPgMatchFirst(const QVariantList &after, int limit) const
 {
-    if (!textsearch::indexed(*m_db, searchIndex()))
-        return std::nullopt;
-    // Asked apart from the order, the planner reads few matches from the trigram indexes;
-    // ordered, it would walk the 编号 index through every member for a rare text.
+    // The matching keys and the page of them in one statement: one snapshot, the rule
+    // applied once (the keys come from it), and no list of a thousand keys sent back.
     QStringList any;
     QVariantList binds;
     for (const QString &column : searchIndex().columns) {
@@ -107,11 +105,43 @@ std::optional<QList<qint64>> MemberPickQuery::pgMatchingKeys() const
         any << c.sql;
         binds << c.binds;
     }
-    QSqlQuery q = m_db->run(QStringLiteral("SELECT ID FROM 会员档案 WHERE %1 LIMIT %2")
-                                .arg(any.join(QStringLiteral(" OR ")))
-                                .arg(kKeyFetchLimit + 1),
-                            binds);
-    return textsearch::keysUpTo(q, kKeyFetchLimit);
+    QStringList cols;
+    for (const QString &c : shownColumns())
+        cols << Dialect::ident(c);
+    QString where = QStringLiteral("n.c<=%1 AND ID IN (SELECT ID FROM k)").arg(kKeyFetchLimit);
+    if (!m_condition.isEmpty())
+        where += QStringLiteral(" AND (") + m_condition + QLatin1Char(')');
+    if (!after.isEmpty()) {
+        where += QStringLiteral(" AND (编号>? OR (编号=? AND ID>?))");
+        binds << after;
+    }
+    const QString sql =
+        QStringLiteral("WITH k AS MATERIALIZED (SELECT ID FROM 会员档案 WHERE %1 LIMIT %2) "
+                       "SELECT n.c, p.* FROM (SELECT count(*) AS c FROM k) n LEFT JOIN LATERAL "
+                       "(SELECT %3, ID FROM 会员档案 WHERE %4 ORDER BY 编号, ID LIMIT %5) p ON true ORDER BY p.编号, p.ID")
+            .arg(any.join(QStringLiteral(" OR ")))
+            .arg(kKeyFetchLimit + 1)
+            .arg(cols.join(QLatin1Char(',')), where)
+            .arg(limit + 1);
+    QSqlQuery q = m_db->run(sql, binds);
+    Page page;
+    const int n = shownColumns().size() + 1;
+    while (q.next()) {
+        if (q.value(0).toLongLong() > kKeyFetchLimit)
+            return std::nullopt;   // too many to fetch by key
+        if (q.isNull(n))
+            break;                 // no member on this page (the one row carries the count)
+        if (page.rows.size() == limit) {
+            page.more = true;
+            break;
+        }
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 1; i <= n; ++i)
+            row << q.value(i);
+        page.rows << row;
+    }
+    return page;
 }
 
 MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit) const
@@ -128,11 +158,25 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
     QString afterSql = QStringLiteral("(编号>? OR (编号=? AND ID>?))");
     QVariantList fromBinds;
     if (!m_filter.isEmpty()) {
+        if (m_pgMatchFirst) {
+            if (std::optional<Page> page = runPgMatchFirst(after, limit))
+                return *page;
+            // Grown past the limit since the first page: decide again.
+            m_pgMatchFirst = false;
+            m_grams.reset();
+        }
         if (!m_grams) {
             m_keys = std::optional<QList<qint64>>();
-            if (textsearch::charCount(m_filter) > textsearch::kMaxGramChars)
-                m_keys = m_db->dialect().isSqlite() ? textsearch::candidateKeys(*m_db, searchIndex(), m_filter, kKeyFetchLimit)
-                                                    : pgMatchingKeys();
+            const bool longer = textsearch::charCount(m_filter) > textsearch::kMaxGramChars;
+            if (longer && m_db->dialect().isPostgres() && textsearch::indexed(*m_db, searchIndex())) {
+                if (std::optional<Page> page = runPgMatchFirst(after, limit)) {
+                    m_pgMatchFirst = true;
+                    m_grams = QStringList();
+                    return *page;
+                }
+            } else if (longer && m_db->dialect().isSqlite()) {
+                m_keys = textsearch::candidateKeys(*m_db, searchIndex(), m_filter, kKeyFetchLimit);
+            }
             m_grams = m_keys->has_value() ? QStringList() : gramsToRead();
         }
         const bool byGram = !m_grams->isEmpty();

@@ -17,7 +17,7 @@ class Database;
 //
 // A filter of one or two characters reads its members in 编号 order from the gram index; a
 // longer one the substring index serves and few members match is answered by fetching those
-// members by key; a longer one many members match reads, in 编号 order, the gram index's
+// members by key (on PostgreSQL the keys and the page in one statement); a longer one many members match reads, in 编号 order, the gram index's
 // entries of its rarest two-character piece that also hold its next rarest one (every match
 // contains both); any other filter walks the 编号 order, where common matches fill the
 // first page early.
@@ -52,7 +52,9 @@ public:
 private:
     Page run(const QVariantList &after, int limit) const;
     QStringList gramsToRead() const;
-    std::optional<QList<qint64>> pgMatchingKeys() const;
+    // PostgreSQL, a longer text: the page of the members the trigram indexes name, or none
+    // when they name more than kKeyFetchLimit.
+    std::optional<Page> runPgMatchFirst(const QVariantList &after, int limit) const;
     const Database *m_db;
     QString m_condition;
     QString m_filter;
@@ -61,6 +63,8 @@ private:
     // The grams whose entries are read (the first walked, the second probed); empty when the
     // gram index is not read. Decided on first use.
     mutable std::optional<QStringList> m_grams;
+    // PostgreSQL: every page is asked with runPgMatchFirst.
+    mutable bool m_pgMatchFirst = false;
 };
 
 } // namespace vt

@@ -17,6 +17,19 @@ struct Member {
 
 class MemberPickDb : public test::DbTest {};
 
+// The rows of `first` and of every page after it (pages of 300).
+QList<QVariantList> rowsFrom(const MemberPickQuery &q, MemberPickQuery::Page first)
+{
+    QList<QVariantList> rows;
+    for (int guard = 0; guard < 100; ++guard) {
+        rows << first.rows;
+        if (!first.more)
+            break;
+        first = q.nextPage(first, 300);
+    }
+    return rows;
+}
+
 // Whichever way a text is answered (read from the gram index when it is short, fetched by
 // key when the substring index names few members, read from the gram index's entries of two
 // of its pieces when it names many, an ordered walk otherwise), the pages hold the members
@@ -62,14 +75,8 @@ TEST_P(MemberPickDb, EveryPlanGivesTheMembersOfTheRule)
 
             const MemberPickQuery q(db(), S("类型='储值卡'"), QLatin1Char(' ') + term + QLatin1Char(' '));
             QList<qint64> got;
-            MemberPickQuery::Page page = q.firstPage(300);
-            for (int guard = 0; guard < 100; ++guard) {
-                for (const QVariantList &row : page.rows)
-                    got << row.last().toLongLong();
-                if (!page.more)
-                    break;
-                page = q.nextPage(page, 300);
-            }
+            for (const QVariantList &row : rowsFrom(q, q.firstPage(300)))
+                got << row.last().toLongLong();
             QList<qint64> want;
             for (const Member &m : expected)
                 want << m.id;
@@ -108,6 +115,36 @@ TEST_P(MemberPickDb, EveryPlanGivesTheMembersOfTheRule)
         SCOPED_TRACE("without the gram index");
         checkEveryText();
     }
+}
+
+// PostgreSQL asks the matching members again for every page; when they have grown past what
+// is fetched by key since the first page, the later pages walk the gram index instead and
+// go on after the last row shown.
+TEST_P(MemberPickDb, MatchesGrownPastTheKeyLimitBetweenPages)
+{
+    if (!db().dialect().isPostgres())
+        GTEST_SKIP() << "SQLite keeps the keys of the first page";
+    auto add = [&](int from, int count, const QString &pattern) {
+        Transaction tx(db());
+        for (int i = from; i < from + count; ++i)
+            db().run(S("INSERT INTO 会员档案 (编号,卡号,姓名,类型,状态) VALUES (?,?,?,'储值卡','生效中')"),
+                     {pattern.arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("K%1").arg(i), S("某")});
+        tx.commit();
+    };
+    add(0, 1500, S("R%1"));   // R00000–R00999 hold "R00"
+    const MemberPickQuery q(db(), QString(), S("r00"));
+    MemberPickQuery::Page page = q.firstPage(300);
+    ASSERT_EQ(page.rows.size(), 300);
+    add(0, MemberPickQuery::kKeyFetchLimit, S("R00z%1"));   // all sort after the first page
+    QStringList got;
+    for (const QVariantList &row : rowsFrom(q, page))
+        got << row.first().toString();
+    QStringList want;
+    for (int i = 0; i < 1000; ++i)
+        want << QStringLiteral("R%1").arg(i, 5, 10, QLatin1Char('0'));
+    for (int i = 0; i < MemberPickQuery::kKeyFetchLimit; ++i)
+        want << QStringLiteral("R00z%1").arg(i, 5, 10, QLatin1Char('0'));
+    EXPECT_EQ(got, want);
 }
 
 VT_INSTANTIATE_DB_TEST(MemberPickDb);
