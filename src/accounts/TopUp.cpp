@@ -113,8 +113,6 @@ static TopUpResult TopUpOnce(TDM &dm, const TopUpRequest &request)
             binds << earned.after.points - pointsBefore.points << fromPointHundredths(earned.after.remainder);
         }
         binds << number;
-        if (db.runPrepared(sql + QStringLiteral(" WHERE 编号=?"), binds).numRowsAffected() <= 0)
-            return refuse(OpResult::fail(kMsgMemberNotFound, kTopUpFieldMember));
 
         rec.shop = dm.params.店铺编号.trimmed();
         rec.number = MemberText(member, "编号");
@@ -128,10 +126,22 @@ static TopUpResult TopUpOnce(TDM &dm, const TopUpRequest &request)
         rec.operatorName = dm.CurrentOperatorName.trimmed();
         rec.remark = request.remark;
 
-        db.runPrepared(QStringLiteral("INSERT INTO 会员充值 (店号,会员编号,会员卡号,会员姓名,卡内余额,充值金额,赠送金额,实充总额,"
-                              "充值日期,操作员,备注) VALUES (?,?,?,?,?,?,?,?,?,?,?)"),
-               {rec.shop, rec.number, rec.card, rec.name, rec.balanceBefore.toVariant(), rec.amount.toVariant(),
-                rec.gift.toVariant(), rec.total.toVariant(), dateText(rec.date), rec.operatorName, rec.remark});
+        const QString record = QStringLiteral("INSERT INTO 会员充值 (店号,会员编号,会员卡号,会员姓名,卡内余额,充值金额,赠送金额,"
+                                              "实充总额,充值日期,操作员,备注) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+        const QVariantList recordBinds{rec.shop, rec.number, rec.card, rec.name, rec.balanceBefore.toVariant(),
+                                       rec.amount.toVariant(), rec.gift.toVariant(), rec.total.toVariant(),
+                                       dateText(rec.date), rec.operatorName, rec.remark};
+        sql += QStringLiteral(" WHERE 编号=?");
+        if (d.isPostgres()) {
+            // The record rides on the member's write: one round trip. Should the write miss
+            // the row, the refusal below rolls the record back with it.
+            sql = QStringLiteral("WITH r AS (") + record + QStringLiteral(" RETURNING 1) ") + sql;
+            binds = recordBinds + binds;
+        }
+        if (db.runPrepared(sql, binds).numRowsAffected() <= 0)
+            return refuse(OpResult::fail(kMsgMemberNotFound, kTopUpFieldMember));
+        if (!d.isPostgres())
+            db.runPrepared(record, recordBinds);
 
         if (points) {
             QStringList changed = CreditIntroducerPoints(db, rules, number, MemberText(member, "介绍人编号"), earned);

@@ -282,13 +282,40 @@ int countCandidates(const Database &db, const TextIndex &ix, const QString &term
     return db.scalar(QStringLiteral("SELECT count(*) FROM (%1 LIMIT %2)").arg(c.sql).arg(cap + 1), c.binds).toInt();
 }
 
+namespace {
+
+// The last `n` characters of a text (code points, as the tokenizer counts).
+QString lastChars(const QString &text, int n)
+{
+    qsizetype at = text.size();
+    for (int i = 0; i < n && at > 0; ++i) {
+        --at;
+        if (at > 0 && text.at(at).isLowSurrogate() && text.at(at - 1).isHighSurrogate())
+            --at;
+    }
+    return text.mid(at);
+}
+
+} // namespace
+
 std::optional<QList<qint64>> candidateKeys(const Database &db, const TextIndex &ix, const QString &term, int cap)
 {
-    const SqlCondition keys = matchingKeys(db, ix, term, {});
-    if (keys.sql.isEmpty())
-        return std::nullopt;
-    QSqlQuery q = db.run(keys.sql + QStringLiteral(" LIMIT ?"), keys.binds + QVariantList{cap + 1});
-    return keysUpTo(q, cap);
+    auto ask = [&](const QString &t) -> std::optional<QList<qint64>> {
+        const SqlCondition keys = matchingKeys(db, ix, t, {});
+        if (keys.sql.isEmpty())
+            return std::nullopt;
+        QSqlQuery q = db.run(keys.sql + QStringLiteral(" LIMIT ?"), keys.binds + QVariantList{cap + 1});
+        return keysUpTo(q, cap);
+    };
+    // Card and member numbers share their leading digits (shop, year, a running count), so
+    // the trigrams a typed number starts with are in nearly every row and its phrase reads
+    // their whole lists (5 ms for 200 000 members). The last characters typed are the rare
+    // ones: every row holding the term holds its tail, so the tail's rows are candidates as
+    // well, and only when they are too many is the whole term asked.
+    if (charCount(term) > kTailChars)
+        if (auto keys = ask(lastChars(term, kTailChars)))
+            return keys;
+    return ask(term);
 }
 
 std::optional<QList<qint64>> keysUpTo(QSqlQuery &q, int cap)

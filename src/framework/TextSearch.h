@@ -88,8 +88,10 @@ SqlCondition containsCheck(const Database &db, const QString &column, const QStr
 
 // The keys (ID) of the rows the index names for `term`, when it serves the term and names
 // no more than `cap` rows; nullopt otherwise (too short, no index, PostgreSQL, or too many).
-// A superset as candidates() is. Lets a caller choose between fetching few rows by key and
-// an ordered walk, in which many matches fill a first page early.
+// A superset as candidates() is (for a term longer than kTailChars, possibly the rows of
+// its last kTailChars characters). Lets a caller choose between fetching few rows by key
+// and an ordered walk, in which many matches fill a first page early.
+constexpr int kTailChars = 4;
 std::optional<QList<qint64>> candidateKeys(const Database &db, const TextIndex &ix, const QString &term, int cap);
 // The keys in the first column of `q`'s rows, when there are no more than `cap` of them;
 // nullopt otherwise. The statement should ask for cap + 1 rows at most.

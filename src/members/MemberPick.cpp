@@ -157,6 +157,7 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
     QString order = QStringLiteral("编号, ID");
     QString afterSql = QStringLiteral("(编号>? OR (编号=? AND ID>?))");
     QVariantList fromBinds;
+    bool byKey = false;
     if (!m_filter.isEmpty()) {
         if (m_pgMatchFirst) {
             if (std::optional<Page> page = runPgMatchFirst(after, limit))
@@ -180,7 +181,7 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
             m_grams = m_keys->has_value() ? QStringList() : gramsToRead();
         }
         const bool byGram = !m_grams->isEmpty();
-        const bool byKey = !byGram && m_keys->has_value();
+        byKey = !byGram && m_keys->has_value();
         if (byGram) {
             // The gram's entries are in 编号 order: the first page reads its members and stops.
             // A second gram is probed in the same entries before the member is read.
@@ -207,14 +208,15 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
             if (keys.isEmpty())
                 return {};
             // By key only: with the 编号 index the planner might walk every member instead.
-            if (m_db->dialect().isSqlite())
-                from += QStringLiteral(" NOT INDEXED");
-            QStringList marks;
-            for (qint64 k : keys) {
-                marks << QStringLiteral("?");
-                binds << k;
-            }
-            where << QStringLiteral("ID IN (%1)").arg(marks.join(QLatin1Char(',')));
+            // The keys go as one JSON list: a thousand placeholders cost the driver more
+            // than the search itself (it looks each one up by number).
+            from += QStringLiteral(" NOT INDEXED");
+            QByteArray list = "[";
+            for (qint64 k : keys)
+                list += QByteArray::number(k) + ',';
+            list.back() = ']';
+            where << QStringLiteral("ID IN (SELECT value FROM json_each(?))");
+            binds << QString::fromLatin1(list);
         }
         // The index's candidates are rechecked by the rule itself.
         QStringList any;
@@ -229,10 +231,16 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
         where << afterSql;
         binds << after;
     }
-    QString sql = QStringLiteral("SELECT %1, ID FROM %2").arg(cols.join(QLatin1Char(',')), from);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY ") + order + m_db->dialect().limitClause(limit + 1);
+    const QString filtered = QStringLiteral(" FROM %1%2 ORDER BY %3%4")
+                                 .arg(from, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
+                                      order, m_db->dialect().limitClause(limit + 1));
+    QString sql = QStringLiteral("SELECT %1, ID").arg(cols.join(QLatin1Char(',')));
+    // By key: the candidates are checked and ordered on their key and number alone, and
+    // only the page's members are read whole (a thousand candidates, a page of 200).
+    if (byKey)
+        sql += QStringLiteral(" FROM 会员档案 WHERE ID IN (SELECT ID%1) ORDER BY 编号, ID").arg(filtered);
+    else
+        sql += filtered;
 
     // The statement's LIMIT bounds what the query holds.
     QSqlQuery q = m_db->run(sql, fromBinds + binds);

@@ -31,16 +31,17 @@ QList<QVariantList> rowsFrom(const MemberPickQuery &q, MemberPickQuery::Page fir
 }
 
 // Whichever way a text is answered (read from the gram index when it is short, fetched by
-// key when the substring index names few members, read from the gram index's entries of two
-// of its pieces when it names many, an ordered walk otherwise), the pages hold the members
-// LIKE gives, in 编号 order, each once, also after edits.
+// key when the substring index names few members for its tail or for the whole text, read
+// from the gram index's entries of two of its pieces when it names many, an ordered walk
+// otherwise), the pages hold the members LIKE gives, in 编号 order, each once, also after
+// edits. Every card ends in the same four characters, so "9-会员卡" is asked whole.
 TEST_P(MemberPickDb, EveryPlanGivesTheMembersOfTheRule)
 {
     const int n = MemberPickQuery::kKeyFetchLimit + 100;
     QList<Member> members;
     for (int k = 0; k < n; ++k) {
         const int i = int(qint64(k) * 7919 % n);   // numbers in no friendly order
-        Member m{QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("C%1").arg(i * 31 % 100000),
+        Member m{QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0')), S("C%1-会员卡").arg(i * 31 % 100000),
                  S("共同名") + QString::number(i % 7), i % 11 == 0 ? S("计次卡") : S("储值卡")};
         if (i % 500 == 3)
             m.name = S("稀有Ab") + QString::number(i);
@@ -63,7 +64,7 @@ TEST_P(MemberPickDb, EveryPlanGivesTheMembersOfTheRule)
     };
     auto checkEveryText = [&] {
         for (const char *typed : {"共同名", "共同名3", "稀有", "稀有ab", "稀有Ab1003", "P00", "p0001", "%_", "100%_x", "zzz", "z",
-                                  "ab", "AB", "3", "_", "%", "名", "新名", "p0", "同名3", "名名名", "0名", "C1"}) {
+                                  "ab", "AB", "3", "_", "%", "名", "新名", "p0", "同名3", "名名名", "0名", "C1", "9-会员卡"}) {
             SCOPED_TRACE(typed);
             const QString term = S(typed);
             QList<Member> expected;
