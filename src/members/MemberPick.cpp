@@ -97,7 +97,8 @@ QStringList MemberPickQuery::gramsToRead() const
 std::optional<MemberPickQuery::Page> MemberPickQuery::runPgMatchFirst(const QVariantList &after, int limit) const
 {
     // The matching keys and the page of them in one statement: one snapshot, the rule
-    // applied once (the keys come from it), and no list of a thousand keys sent back.
+    // applied once (the keys come from it), and no list of a thousand keys sent back. The
+    // keys carry their 编号, so only the page's members are read again, whole.
     QStringList any;
     QVariantList binds;
     for (const QString &column : searchIndex().columns) {
@@ -105,43 +106,48 @@ std::optional<MemberPickQuery::Page> MemberPickQuery::runPgMatchFirst(const QVar
         any << c.sql;
         binds << c.binds;
     }
+    QString match = QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    if (!m_condition.isEmpty())
+        match += QStringLiteral(" AND (") + m_condition + QLatin1Char(')');
     QStringList cols;
     for (const QString &c : shownColumns())
         cols << Dialect::ident(c);
-    QString where = QStringLiteral("n.c<=%1 AND ID IN (SELECT ID FROM k)").arg(kKeyFetchLimit);
-    if (!m_condition.isEmpty())
-        where += QStringLiteral(" AND (") + m_condition + QLatin1Char(')');
+    QString page = QStringLiteral("n.c<=%1").arg(kKeyFetchLimit);
     if (!after.isEmpty()) {
-        where += QStringLiteral(" AND (编号>? OR (编号=? AND ID>?))");
+        page += QStringLiteral(" AND (k.编号>? OR (k.编号=? AND k.ID>?))");
         binds << after;
     }
     const QString sql =
-        QStringLiteral("WITH k AS MATERIALIZED (SELECT ID FROM 会员档案 WHERE %1 LIMIT %2) "
+        QStringLiteral("WITH k AS MATERIALIZED (SELECT ID, 编号 FROM 会员档案 WHERE %1 LIMIT %2) "
                        "SELECT n.c, p.* FROM (SELECT count(*) AS c FROM k) n LEFT JOIN LATERAL "
-                       "(SELECT %3, ID FROM 会员档案 WHERE %4 ORDER BY 编号, ID LIMIT %5) p ON true ORDER BY p.编号, p.ID")
-            .arg(any.join(QStringLiteral(" OR ")))
-            .arg(kKeyFetchLimit + 1)
-            .arg(cols.join(QLatin1Char(',')), where)
-            .arg(limit + 1);
-    QSqlQuery q = m_db->run(sql, binds);
-    Page page;
+                       "(SELECT %3, ID FROM 会员档案 WHERE ID IN (SELECT k.ID FROM k WHERE %4 ORDER BY k.编号, k.ID LIMIT %5)) p "
+                       "ON true ORDER BY p.编号, p.ID")
+            .arg(match, QString::number(kKeyFetchLimit + 1), cols.join(QLatin1Char(',')), page, QString::number(limit + 1));
+    QSqlQuery &q = m_db->runPrepared(sql, binds);
+    Page out;
     const int n = shownColumns().size() + 1;
+    bool tooMany = false;
     while (q.next()) {
-        if (q.value(0).toLongLong() > kKeyFetchLimit)
-            return std::nullopt;   // too many to fetch by key
+        if (q.value(0).toLongLong() > kKeyFetchLimit) {
+            tooMany = true;        // too many to fetch by key
+            break;
+        }
         if (q.isNull(n))
             break;                 // no member on this page (the one row carries the count)
-        if (page.rows.size() == limit) {
-            page.more = true;
+        if (out.rows.size() == limit) {
+            out.more = true;
             break;
         }
         QVariantList row;
         row.reserve(n);
         for (int i = 1; i <= n; ++i)
             row << q.value(i);
-        page.rows << row;
+        out.rows << row;
     }
-    return page;
+    q.finish();
+    if (tooMany)
+        return std::nullopt;
+    return out;
 }
 
 MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit) const
@@ -242,8 +248,9 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
     else
         sql += filtered;
 
-    // The statement's LIMIT bounds what the query holds.
-    QSqlQuery q = m_db->run(sql, fromBinds + binds);
+    // The statement's LIMIT bounds what the query holds. Prepared once per connection (the
+    // statement's text changes only with the plan); finished below, so no read stays open.
+    QSqlQuery &q = m_db->runPrepared(sql, fromBinds + binds);
     Page page;
     const int n = shownColumns().size() + 1;
     while (q.next()) {
@@ -257,6 +264,7 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
             row << q.value(i);
         page.rows << row;
     }
+    q.finish();
     return page;
 }
 
