@@ -3,6 +3,8 @@
 // (synchronous=FULL) and PostgreSQL.
 //   TopUp/…/bare: the statements of a top-up (balance, member row, top-up record, log entry)
 //            prepared once, in one transaction with one commit.
+//   TopUp/…/bare+introducer: the same with points for the member and one introducer and
+//            both members' levels set (the floor of a top-up with points).
 //   TopUp/…: one top-up end to end (checks, the transaction with the member, the record,
 //            points, introducer shares, level fix-up, the log entry, commit).
 //   PickList/…/bare: the unfiltered first page of the list (200 rows), straight SQL.
@@ -84,6 +86,57 @@ void BM_BareTopUp(benchmark::State &state, Engine e)
     }
 }
 
+// The bare statements of a top-up that earns points and credits one introducer: the member's
+// points in its money update, the introducer's points added, both members' levels set from
+// the level table, in the same transaction as the record and the log entry.
+void BM_BareTopUpIntroducer(benchmark::State &state, Engine e)
+{
+    Database &db = topUpDb(e).db();
+    QSqlQuery up = db.query(), read = db.query(), credit = db.query(), level = db.query(), record = db.query(),
+              log = db.query();
+    up.prepare(QStringLiteral("UPDATE 会员档案 SET 卡内金额=卡内金额+?, 充值次数=充值次数+1, 充值总额=充值总额+?, 积分=积分+? "
+                              "WHERE 编号=?"));
+    read.prepare(QStringLiteral("SELECT * FROM 会员档案 WHERE 编号=?"));
+    credit.prepare(QStringLiteral("UPDATE 会员档案 SET 积分=积分+? WHERE 编号=?"));
+    level.prepare(QStringLiteral("UPDATE 会员档案 SET 级别=(SELECT l.级别名称 FROM 会员级别 l WHERE 会员档案.积分>=l.\"积分区间(下限)\" "
+                                 "AND 会员档案.积分<=l.\"积分区间(上限)\" ORDER BY l.ID DESC LIMIT 1) "
+                                 "WHERE 编号 IN (?,?) AND 是否根据积分自动升级=?"));
+    record.prepare(QStringLiteral("INSERT INTO 会员充值 (店号,会员编号,会员卡号,会员姓名,卡内余额,充值金额,赠送金额,实充总额,"
+                                  "充值日期,操作员,备注) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+    log.prepare(QStringLiteral("INSERT INTO 操作日志 (操作时间,操作员,收银机,事件) VALUES (?,?,?,?)"));
+    QRandomGenerator rng(7);
+    for (auto _ : state) {
+        const QString no = memberNo(plainMember(rng));
+        Transaction tx(db);
+        for (const QVariant &v : QVariantList{120.0, 100.0, 10.0, no})
+            up.addBindValue(v);
+        up.exec();
+        read.addBindValue(no);
+        read.exec();
+        read.next();
+        const QString card = read.value(QStringLiteral("卡号")).toString();
+        const QString name = read.value(QStringLiteral("姓名")).toString();
+        const QString introducer = read.value(QStringLiteral("介绍人编号")).toString();
+        const double balance = read.value(QStringLiteral("卡内金额")).toDouble();
+        read.finish();
+        credit.addBindValue(1.0);
+        credit.addBindValue(introducer);
+        credit.exec();
+        for (const QVariant &v : QVariantList{no, introducer, true})
+            level.addBindValue(v);
+        level.exec();
+        for (const QVariant &v : QVariantList{QStringLiteral("0001"), no, card, name, balance - 120, 100.0, 20.0, 120.0,
+                                              dateText(QDate::currentDate()), QStringLiteral("收银员"), QString()})
+            record.addBindValue(v);
+        record.exec();
+        for (const QVariant &v : QVariantList{dateTimeText(QDateTime::currentDateTime()), QStringLiteral("收银员"),
+                                              QStringLiteral("001"), QStringLiteral("[会员充值],编号：") + no})
+            log.addBindValue(v);
+        log.exec();
+        tx.commit();
+    }
+}
+
 // pointsRule: 储值卡积分规则 0 (points, introducer shares, level fix-up) or 1 (none).
 // multiLevel: the introducer walk goes up the whole chain (up to four introducers here).
 void BM_TopUp(benchmark::State &state, Engine e, int pointsRule, bool multiLevel)
@@ -148,6 +201,7 @@ int registerAll()
     for (const auto &[name, e] : engines()) {
         const std::string top = "TopUp/" + name + "/";
         RegisterBenchmark((top + "bare").c_str(), BM_BareTopUp, e)->Unit(benchmark::kMillisecond);
+        RegisterBenchmark((top + "bare+introducer").c_str(), BM_BareTopUpIntroducer, e)->Unit(benchmark::kMillisecond);
         RegisterBenchmark((top + "NoPoints").c_str(), BM_TopUp, e, 1, false)->Unit(benchmark::kMillisecond);
         RegisterBenchmark((top + "PointsAtTopUp").c_str(), BM_TopUp, e, 0, false)->Unit(benchmark::kMillisecond);
         RegisterBenchmark((top + "PointsAtTopUp+MultiLevel").c_str(), BM_TopUp, e, 0, true)->Unit(benchmark::kMillisecond);
