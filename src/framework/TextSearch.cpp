@@ -702,7 +702,10 @@ SqlCondition containsCheck(const Database &db, const QString &column, const QStr
     SqlCondition c;
     if (db.dialect().isPostgres()) {
         // Backslash is PostgreSQL's own LIKE escape; the planner picks the trigram index itself.
-        c.sql = QStringLiteral("%1 ILIKE ?").arg(col);
+        // A term without letters of two cases (digits, Chinese) matches the same rows with
+        // LIKE, which compares bytes instead of folding every value it checks.
+        const bool caseless = term.toLower() == term && term.toUpper() == term;
+        c.sql = (caseless ? QStringLiteral("%1 LIKE ?") : QStringLiteral("%1 ILIKE ?")).arg(col);
         c.binds << QLatin1Char('%') + escapeLike(term) + QLatin1Char('%');
     } else if (byScan) {
         c.sql = QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(col);

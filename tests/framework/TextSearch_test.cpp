@@ -158,7 +158,9 @@ TEST_P(TextSearchTest, TrigramIndexesKeepTheirPendingListSmall)
     if (!db().dialect().isPostgres())
         GTEST_SKIP() << "FTS5 has no pending list";
     auto limited = [&] {
+        // This test's schema only: tests running beside it have indexes of the same names.
         return db().scalar(S("SELECT count(*) FROM pg_class WHERE relname LIKE '%检索样本%trgm' "
+                             "AND relnamespace=(SELECT oid FROM pg_namespace WHERE nspname=current_schema()) "
                              "AND 'gin_pending_list_limit=64'=ANY(reloptions)")).toInt();
     };
     EXPECT_EQ(limited(), 2);
