@@ -50,52 +50,16 @@ TDM &topUpDb(Engine e)
     return dm;
 }
 
-void BM_BareTopUp(benchmark::State &state, Engine e)
-{
-    Database &db = topUpDb(e).db();
-    QSqlQuery up = db.query(), read = db.query(), record = db.query(), log = db.query();
-    up.prepare(QStringLiteral("UPDATE 会员档案 SET 卡内金额=卡内金额+?, 充值次数=充值次数+1, 充值总额=充值总额+? WHERE 编号=?"));
-    read.prepare(QStringLiteral("SELECT * FROM 会员档案 WHERE 编号=?"));
-    record.prepare(QStringLiteral("INSERT INTO 会员充值 (店号,会员编号,会员卡号,会员姓名,卡内余额,充值金额,赠送金额,实充总额,"
-                                  "充值日期,操作员,备注) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
-    log.prepare(QStringLiteral("INSERT INTO 操作日志 (操作时间,操作员,收银机,事件) VALUES (?,?,?,?)"));
-    QRandomGenerator rng(7);
-    for (auto _ : state) {
-        const QString no = memberNo(plainMember(rng));
-        Transaction tx(db);
-        up.addBindValue(120.0);
-        up.addBindValue(100.0);
-        up.addBindValue(no);
-        up.exec();
-        read.addBindValue(no);
-        read.exec();
-        read.next();
-        const QString card = read.value(QStringLiteral("卡号")).toString();
-        const QString name = read.value(QStringLiteral("姓名")).toString();
-        const double balance = read.value(QStringLiteral("卡内金额")).toDouble();
-        read.finish();
-        for (const QVariant &v : QVariantList{QStringLiteral("0001"), no, card, name, balance - 120, 100.0, 20.0, 120.0,
-                                              dateText(QDate::currentDate()), QStringLiteral("收银员"), QString()})
-            record.addBindValue(v);
-        record.exec();
-        for (const QVariant &v : QVariantList{dateTimeText(QDateTime::currentDateTime()), QStringLiteral("收银员"),
-                                              QStringLiteral("001"), QStringLiteral("[会员充值],编号：") + no})
-            log.addBindValue(v);
-        log.exec();
-        tx.commit();
-    }
-}
-
-// The bare statements of a top-up that earns points and credits one introducer: the member's
-// points in its money update, the introducer's points added, both members' levels set from
-// the level table, in the same transaction as the record and the log entry.
-void BM_BareTopUpIntroducer(benchmark::State &state, Engine e)
+// withIntroducer: also what a top-up that earns points and credits one introducer must do
+// at least: the member's points in its money update, the introducer's points added, both
+// members' levels set from the level table.
+void BM_BareTopUp(benchmark::State &state, Engine e, bool withIntroducer)
 {
     Database &db = topUpDb(e).db();
     QSqlQuery up = db.query(), read = db.query(), credit = db.query(), level = db.query(), record = db.query(),
               log = db.query();
-    up.prepare(QStringLiteral("UPDATE 会员档案 SET 卡内金额=卡内金额+?, 充值次数=充值次数+1, 充值总额=充值总额+?, 积分=积分+? "
-                              "WHERE 编号=?"));
+    up.prepare(QStringLiteral("UPDATE 会员档案 SET 卡内金额=卡内金额+?, 充值次数=充值次数+1, 充值总额=充值总额+?") +
+               (withIntroducer ? QStringLiteral(", 积分=积分+?") : QString()) + QStringLiteral(" WHERE 编号=?"));
     read.prepare(QStringLiteral("SELECT * FROM 会员档案 WHERE 编号=?"));
     credit.prepare(QStringLiteral("UPDATE 会员档案 SET 积分=积分+? WHERE 编号=?"));
     level.prepare(QStringLiteral("UPDATE 会员档案 SET 级别=(SELECT l.级别名称 FROM 会员级别 l WHERE 会员档案.积分>=l.\"积分区间(下限)\" "
@@ -104,35 +68,31 @@ void BM_BareTopUpIntroducer(benchmark::State &state, Engine e)
     record.prepare(QStringLiteral("INSERT INTO 会员充值 (店号,会员编号,会员卡号,会员姓名,卡内余额,充值金额,赠送金额,实充总额,"
                                   "充值日期,操作员,备注) VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
     log.prepare(QStringLiteral("INSERT INTO 操作日志 (操作时间,操作员,收银机,事件) VALUES (?,?,?,?)"));
+    auto exec = [](QSqlQuery &q, const QVariantList &binds) {
+        for (const QVariant &v : binds)
+            q.addBindValue(v);
+        q.exec();
+    };
     QRandomGenerator rng(7);
     for (auto _ : state) {
         const QString no = memberNo(plainMember(rng));
         Transaction tx(db);
-        for (const QVariant &v : QVariantList{120.0, 100.0, 10.0, no})
-            up.addBindValue(v);
-        up.exec();
-        read.addBindValue(no);
-        read.exec();
+        exec(up, withIntroducer ? QVariantList{120.0, 100.0, 10.0, no} : QVariantList{120.0, 100.0, no});
+        exec(read, {no});
         read.next();
         const QString card = read.value(QStringLiteral("卡号")).toString();
         const QString name = read.value(QStringLiteral("姓名")).toString();
         const QString introducer = read.value(QStringLiteral("介绍人编号")).toString();
         const double balance = read.value(QStringLiteral("卡内金额")).toDouble();
         read.finish();
-        credit.addBindValue(1.0);
-        credit.addBindValue(introducer);
-        credit.exec();
-        for (const QVariant &v : QVariantList{no, introducer, true})
-            level.addBindValue(v);
-        level.exec();
-        for (const QVariant &v : QVariantList{QStringLiteral("0001"), no, card, name, balance - 120, 100.0, 20.0, 120.0,
-                                              dateText(QDate::currentDate()), QStringLiteral("收银员"), QString()})
-            record.addBindValue(v);
-        record.exec();
-        for (const QVariant &v : QVariantList{dateTimeText(QDateTime::currentDateTime()), QStringLiteral("收银员"),
-                                              QStringLiteral("001"), QStringLiteral("[会员充值],编号：") + no})
-            log.addBindValue(v);
-        log.exec();
+        if (withIntroducer) {
+            exec(credit, {1.0, introducer});
+            exec(level, {no, introducer, true});
+        }
+        exec(record, {QStringLiteral("0001"), no, card, name, balance - 120, 100.0, 20.0, 120.0,
+                      dateText(QDate::currentDate()), QStringLiteral("收银员"), QString()});
+        exec(log, {dateTimeText(QDateTime::currentDateTime()), QStringLiteral("收银员"), QStringLiteral("001"),
+                   QStringLiteral("[会员充值],编号：") + no});
         tx.commit();
     }
 }
@@ -200,8 +160,8 @@ int registerAll()
     using benchmark::RegisterBenchmark;
     for (const auto &[name, e] : engines()) {
         const std::string top = "TopUp/" + name + "/";
-        RegisterBenchmark((top + "bare").c_str(), BM_BareTopUp, e)->Unit(benchmark::kMillisecond);
-        RegisterBenchmark((top + "bare+introducer").c_str(), BM_BareTopUpIntroducer, e)->Unit(benchmark::kMillisecond);
+        RegisterBenchmark((top + "bare").c_str(), BM_BareTopUp, e, false)->Unit(benchmark::kMillisecond);
+        RegisterBenchmark((top + "bare+introducer").c_str(), BM_BareTopUp, e, true)->Unit(benchmark::kMillisecond);
         RegisterBenchmark((top + "NoPoints").c_str(), BM_TopUp, e, 1, false)->Unit(benchmark::kMillisecond);
         RegisterBenchmark((top + "PointsAtTopUp").c_str(), BM_TopUp, e, 0, false)->Unit(benchmark::kMillisecond);
         RegisterBenchmark((top + "PointsAtTopUp+MultiLevel").c_str(), BM_TopUp, e, 0, true)->Unit(benchmark::kMillisecond);
