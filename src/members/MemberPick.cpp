@@ -176,6 +176,22 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
             m_keys = std::optional<QList<qint64>>();
             const bool longer = textsearch::charCount(m_filter) > textsearch::kMaxGramChars;
             if (longer && m_db->dialect().isPostgres() && textsearch::indexed(*m_db, searchIndex())) {
+                // Three characters are one trigram: the index cannot narrow them further, and
+                // learning that thousands match costs a heap visit for each of the first 2 000.
+                // The gram walk, bounded, fills a common text's first page for less; a rare
+                // text it leaves short goes on as before.
+                if (textsearch::charCount(m_filter) == textsearch::kMaxGramChars + 1 && after.isEmpty()) {
+                    if (QStringList pieces = gramsToRead(); !pieces.isEmpty()) {
+                        m_grams = pieces;
+                        m_walkBudget = kWalkBudget;
+                        Page page = run(after, limit);
+                        m_walkBudget = 0;
+                        if (page.more)
+                            return page;
+                        m_grams.reset();
+                        m_keys = std::optional<QList<qint64>>();
+                    }
+                }
                 if (std::optional<Page> page = runPgMatchFirst(after, limit)) {
                     m_pgMatchFirst = true;
                     m_grams = QStringList();
@@ -193,6 +209,11 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
             // A second gram is probed in the same entries before the member is read.
             const QString g = Dialect::ident(gramIndex().gramTable());
             QString entries = QStringLiteral("SELECT e.num, e.mid FROM %1 e WHERE e.gram=lower(?)").arg(g);
+            if (m_walkBudget > 0)
+                entries = QStringLiteral("SELECT e.num, e.mid FROM (SELECT num, mid FROM %1 WHERE gram=lower(?) "
+                                         "ORDER BY num, mid LIMIT %2) e WHERE true")
+                              .arg(g)
+                              .arg(m_walkBudget);
             fromBinds << m_grams->first();
             if (m_grams->size() > 1) {
                 entries += QStringLiteral(" AND EXISTS (SELECT 1 FROM %1 h WHERE h.gram=lower(?) AND h.num=e.num AND h.mid=e.mid)").arg(g);

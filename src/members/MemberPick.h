@@ -20,7 +20,8 @@ class Database;
 // members by key (on PostgreSQL the keys and the page in one statement); a longer one many members match reads, in 编号 order, the gram index's
 // entries of its rarest two-character piece that also hold its next rarest one (every match
 // contains both); any other filter walks the 编号 order, where common matches fill the
-// first page early.
+// first page early. On PostgreSQL a three-character text first tries the gram walk within
+// a bound of entries and keeps it when that fills the first page.
 class MemberPickQuery {
 public:
     MemberPickQuery(const Database &db, QString fixedCondition, QString filter);
@@ -35,6 +36,9 @@ public:
     static constexpr int kKeyFetchLimit = 2000;
     // How far the entries of each piece of a longer filter are counted to find the rarest.
     static constexpr int kPieceCountLimit = 5000;
+    // PostgreSQL, three characters: how many gram entries a first page may read before the
+    // trigram index is asked instead.
+    static constexpr int kWalkBudget = 3000;
 
     struct Page {
         QList<QVariantList> rows;   // values of shownColumns(), then ID
@@ -65,6 +69,8 @@ private:
     mutable std::optional<QStringList> m_grams;
     // PostgreSQL: every page is asked with runPgMatchFirst.
     mutable bool m_pgMatchFirst = false;
+    // While trying a bounded gram walk: the most entries it reads; 0 otherwise.
+    mutable int m_walkBudget = 0;
 };
 
 } // namespace vt
