@@ -68,6 +68,29 @@ QStringList twoCharPieces(const QString &text)
     return out;
 }
 
+// The shown columns and the key, as a select list.
+QString selectList()
+{
+    QStringList cols;
+    for (const QString &c : MemberPickQuery::shownColumns())
+        cols << Dialect::ident(c);
+    return cols.join(QLatin1Char(',')) + QStringLiteral(", ID");
+}
+
+// The rule itself: the filter in any of the searched columns (`byScan` as containsCheck).
+SqlCondition filterRule(const Database &db, const QString &filter, bool byScan)
+{
+    QStringList any;
+    SqlCondition rule;
+    for (const QString &column : MemberPickQuery::searchIndex().columns) {
+        const SqlCondition c = textsearch::containsCheck(db, column, filter, byScan);
+        any << c.sql;
+        rule.binds << c.binds;
+    }
+    rule.sql = QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return rule;
+}
+
 } // namespace
 
 QStringList MemberPickQuery::gramsToRead() const
@@ -99,19 +122,11 @@ std::optional<MemberPickQuery::Page> MemberPickQuery::runPgMatchFirst(const QVar
     // The matching keys and the page of them in one statement: one snapshot, the rule
     // applied once (the keys come from it), and no list of a thousand keys sent back. The
     // keys carry their 编号, so only the page's members are read again, whole.
-    QStringList any;
-    QVariantList binds;
-    for (const QString &column : searchIndex().columns) {
-        const SqlCondition c = textsearch::containsCheck(*m_db, column, m_filter, false);
-        any << c.sql;
-        binds << c.binds;
-    }
-    QString match = QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    const SqlCondition rule = filterRule(*m_db, m_filter, false);
+    QVariantList binds = rule.binds;
+    QString match = rule.sql;
     if (!m_condition.isEmpty())
         match += QStringLiteral(" AND (") + m_condition + QLatin1Char(')');
-    QStringList cols;
-    for (const QString &c : shownColumns())
-        cols << Dialect::ident(c);
     QString page = QStringLiteral("n.c<=%1").arg(kKeyFetchLimit);
     if (!after.isEmpty()) {
         page += QStringLiteral(" AND (k.编号>? OR (k.编号=? AND k.ID>?))");
@@ -120,9 +135,9 @@ std::optional<MemberPickQuery::Page> MemberPickQuery::runPgMatchFirst(const QVar
     const QString sql =
         QStringLiteral("WITH k AS MATERIALIZED (SELECT ID, 编号 FROM 会员档案 WHERE %1 LIMIT %2) "
                        "SELECT n.c, p.* FROM (SELECT count(*) AS c FROM k) n LEFT JOIN LATERAL "
-                       "(SELECT %3, ID FROM 会员档案 WHERE ID IN (SELECT k.ID FROM k WHERE %4 ORDER BY k.编号, k.ID LIMIT %5)) p "
+                       "(SELECT %3 FROM 会员档案 WHERE ID IN (SELECT k.ID FROM k WHERE %4 ORDER BY k.编号, k.ID LIMIT %5)) p "
                        "ON true ORDER BY p.编号, p.ID")
-            .arg(match, QString::number(kKeyFetchLimit + 1), cols.join(QLatin1Char(',')), page, QString::number(limit + 1));
+            .arg(match, QString::number(kKeyFetchLimit + 1), selectList(), page, QString::number(limit + 1));
     QSqlQuery &q = m_db->runPrepared(sql, binds);
     Page out;
     const int n = shownColumns().size() + 1;
@@ -152,9 +167,6 @@ std::optional<MemberPickQuery::Page> MemberPickQuery::runPgMatchFirst(const QVar
 
 MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit) const
 {
-    QStringList cols;
-    for (const QString &c : shownColumns())
-        cols << Dialect::ident(c);
     QStringList where;
     QVariantList binds;
     if (!m_condition.isEmpty())
@@ -246,13 +258,9 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
             binds << QString::fromLatin1(list);
         }
         // The index's candidates are rechecked by the rule itself.
-        QStringList any;
-        for (const QString &column : searchIndex().columns) {
-            const SqlCondition c = textsearch::containsCheck(*m_db, column, m_filter, !byKey && !byGram);
-            any << c.sql;
-            binds << c.binds;
-        }
-        where << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        const SqlCondition rule = filterRule(*m_db, m_filter, !byKey && !byGram);
+        where << rule.sql;
+        binds << rule.binds;
     }
     if (!after.isEmpty()) {
         where << afterSql;
@@ -261,7 +269,7 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
     const QString filtered = QStringLiteral(" FROM %1%2 ORDER BY %3%4")
                                  .arg(from, where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")),
                                       order, m_db->dialect().limitClause(limit + 1));
-    QString sql = QStringLiteral("SELECT %1, ID").arg(cols.join(QLatin1Char(',')));
+    QString sql = QStringLiteral("SELECT ") + selectList();
     // By key: the candidates are checked and ordered on their key and number alone, and
     // only the page's members are read whole (a thousand candidates, a page of 200).
     if (byKey)
