@@ -191,6 +191,13 @@ TDM &memberFile(Engine engine)
     if (engine == Engine::Sqlite) {
         f.settings.kind = DbKind::Sqlite;
         f.settings.sqliteFile = f.dir.filePath(QStringLiteral("members.db"));
+    } else if (const QString kept = qEnvironmentVariable("VT_BENCH_PG_MEMBERS"); !kept.isEmpty()) {
+        // A schema kept by VT_BENCH_KEEP, used again as it is (it stays afterwards).
+        f.settings = pgSettings();
+        f.settings.options = QStringLiteral("options='-c search_path=%1'").arg(kept);
+        f.dm = f.start();
+        std::fprintf(stderr, "using the kept PG member file %s\n", qPrintable(kept));
+        return *f.dm;
     } else {
         f.settings = pgSettings();
         f.pgSchema = QStringLiteral("bench_") + QUuid::createUuid().toString(QUuid::Id128).left(16);

@@ -718,4 +718,111 @@ SqlCondition containsCheck(const Database &db, const QString &column, const QStr
     return c;
 }
 
+namespace {
+
+// A term pg_trgm splits into trigrams exactly as below: ASCII letters and digits only.
+bool plainAscii(const QString &term)
+{
+    return std::all_of(term.cbegin(), term.cend(), [](QChar ch) {
+        return ch.unicode() < 128 && (ch.isLetterOrNumber());
+    });
+}
+
+// How many pages of a table the sample below reads, about a thousand members' worth.
+constexpr int kSamplePages = 40;
+// Fewer sampled values than this tell nothing about the column.
+constexpr int kMinSampleRows = 20;
+
+QByteArray commonTrigramsKey(const TextIndex &ix)
+{
+    return QStringLiteral("vt_common_trigrams:%1").arg(ix.table).toUtf8();
+}
+
+// Per column of the index: the trigrams more than half of a sample of its values hold.
+// Asked once per connection (a sample of about kSamplePages pages); a stale answer only
+// makes the index name more rows, never other ones.
+QVariantMap pgCommonTrigrams(const Database &db, const TextIndex &ix)
+{
+    QSqlDriver *driver = db.handle().driver();
+    const QByteArray key = commonTrigramsKey(ix);
+    if (driver) {
+        const QVariant known = driver->property(key.constData());
+        if (known.isValid())
+            return known.toMap();
+    }
+    QVariantMap out;
+    const QString schema = db.scalar(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON "
+                                                    "n.oid=e.extnamespace WHERE e.extname='pg_trgm'"))
+                               .toString();
+    if (!schema.isEmpty()) {
+        const double pages =
+            db.scalar(QStringLiteral("SELECT pg_relation_size(to_regclass(?))/8192"), {Dialect::ident(ix.table)}).toDouble();
+        const double percent = pages > kSamplePages ? 100.0 * kSamplePages / pages : 100.0;
+        QStringList cols, each;
+        for (qsizetype i = 0; i < ix.columns.size(); ++i) {
+            const QString c = Dialect::ident(ix.columns.at(i));
+            cols << c;
+            each << QStringLiteral("SELECT %1 AS c, unnest(%2.show_trgm(%3)) AS t FROM s").arg(i).arg(Dialect::ident(schema), c);
+        }
+        const QString sql =
+            QStringLiteral("WITH s AS MATERIALIZED (SELECT %1 FROM %2 TABLESAMPLE SYSTEM (?)) "
+                           "SELECT x.c, x.t FROM (%3) x GROUP BY x.c, x.t "
+                           "HAVING count(*)*2>(SELECT count(*) FROM s) AND (SELECT count(*) FROM s)>=%4")
+                .arg(cols.join(QLatin1Char(',')), Dialect::ident(ix.table), each.join(QStringLiteral(" UNION ALL ")))
+                .arg(kMinSampleRows);
+        QSqlQuery &q = db.runPrepared(sql, {percent});
+        while (q.next()) {
+            const QString column = ix.columns.value(q.value(0).toInt());
+            const QString t = q.value(1).toString();
+            if (t.size() == 3 && !t.contains(QLatin1Char(' ')))   // pads mark a word's ends
+                out[column] = out.value(column).toStringList() << t;
+        }
+        q.finish();
+    }
+    if (driver)
+        driver->setProperty(key.constData(), out);
+    return out;
+}
+
+} // namespace
+
+SqlCondition indexedContainsCheck(const Database &db, const TextIndex &ix, const QString &column, const QString &term)
+{
+    if (!db.dialect().isPostgres() || charCount(term) <= kMinIndexedChars || !plainAscii(term) || !indexed(db, ix))
+        return containsCheck(db, column, term, false);
+    const QStringList common = pgCommonTrigrams(db, ix).value(column).toStringList();
+    const QString low = term.toLower();
+    // The runs of the term whose every trigram is rare enough to narrow the search.
+    const qsizetype positions = low.size() - 2;
+    QStringList runs;
+    bool left = false;
+    qsizetype start = -1;
+    for (qsizetype p = 0; p <= positions; ++p) {
+        const bool rare = p < positions && !common.contains(low.mid(p, 3));
+        left = left || (p < positions && !rare);
+        if (rare && start < 0) {
+            start = p;
+        } else if (!rare && start >= 0) {
+            runs << low.mid(start, p - start + 2);   // trigrams start … p-1
+            start = -1;
+        }
+    }
+    if (!left || runs.isEmpty())
+        return containsCheck(db, column, term, false);
+    // Each run asks the index (a row holding the term holds each of them); strpos() is not
+    // one the index can serve, so the planner does not read the whole term's lists anyway.
+    const QString col = Dialect::ident(column);
+    const bool caseless = term.toLower() == term && term.toUpper() == term;
+    QStringList parts;
+    SqlCondition c;
+    for (const QString &r : runs) {
+        parts << QStringLiteral("%1 %2 ?").arg(col, caseless ? QStringLiteral("LIKE") : QStringLiteral("ILIKE"));
+        c.binds << QLatin1Char('%') + r + QLatin1Char('%');
+    }
+    parts << (caseless ? QStringLiteral("strpos(%1,?)>0").arg(col) : QStringLiteral("strpos(lower(%1),lower(?))>0").arg(col));
+    c.binds << term;
+    c.sql = QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    return c;
+}
+
 } // namespace vt::textsearch

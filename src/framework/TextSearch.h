@@ -86,6 +86,13 @@ int countCandidates(const Database &db, const TextIndex &ix, const QString &term
 // SQLite not LIKE, which makes SQLite prepare the statement anew whenever the pattern changes).
 SqlCondition containsCheck(const Database &db, const QString &column, const QString &term, bool byScan);
 
+// containsCheck(…, false) for rows the index is to find. On PostgreSQL, a term of ASCII
+// letters and digits longer than three: trigrams held by more than half of a column's values
+// (numbers sharing their leading digits) narrow nothing but each cost a long read of the
+// index, so the index is asked only for the runs of the term without them and the whole term
+// is checked on the rows it names. Otherwise containsCheck(…, false) itself.
+SqlCondition indexedContainsCheck(const Database &db, const TextIndex &ix, const QString &column, const QString &term);
+
 // The keys (ID) of the rows the index names for `term`, when it serves the term and names
 // no more than `cap` rows; nullopt otherwise (too short, no index, PostgreSQL, or too many).
 // A superset as candidates() is (for a term longer than kTailChars, possibly the rows of

@@ -77,13 +77,15 @@ QString selectList()
     return cols.join(QLatin1Char(',')) + QStringLiteral(", ID");
 }
 
-// The rule itself: the filter in any of the searched columns (`byScan` as containsCheck).
+// The rule itself: the filter in any of the searched columns (`byScan`: the form a walk over
+// the rows evaluates fastest; otherwise the form for rows an index is to find).
 SqlCondition filterRule(const Database &db, const QString &filter, bool byScan)
 {
     QStringList any;
     SqlCondition rule;
     for (const QString &column : MemberPickQuery::searchIndex().columns) {
-        const SqlCondition c = textsearch::containsCheck(db, column, filter, byScan);
+        const SqlCondition c = byScan ? textsearch::containsCheck(db, column, filter, true)
+                                      : textsearch::indexedContainsCheck(db, MemberPickQuery::searchIndex(), column, filter);
         any << c.sql;
         rule.binds << c.binds;
     }

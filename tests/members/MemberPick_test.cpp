@@ -148,6 +148,44 @@ TEST_P(MemberPickDb, MatchesGrownPastTheKeyLimitBetweenPages)
     EXPECT_EQ(got, want);
 }
 
+// Member numbers share their leading digits, so most of a typed number's trigrams are in
+// nearly every member. PostgreSQL asks its index only for the rest of the number (checking
+// the whole of it on what the index names); the members found are the same.
+TEST_P(MemberPickDb, NumbersSharingTheirLeadingDigits)
+{
+    QList<Member> members;
+    {
+        Transaction tx(db());
+        for (int i = 0; i < 300; ++i) {
+            Member m{QStringLiteral("0001%1").arg(100000 + i * 7, 6, 10, QLatin1Char('0')),
+                     i % 50 == 0 ? QStringLiteral("K0001102%1").arg(i) : QStringLiteral("K%1").arg(i), S("某"), S("储值卡")};
+            db().run(S("INSERT INTO 会员档案 (编号,卡号,姓名,类型,状态) VALUES (?,?,?,?,'生效中')"), {m.no, m.card, m.name, m.type});
+            m.id = db().scalar(S("SELECT max(ID) FROM 会员档案")).toLongLong();
+            members << m;
+        }
+        tx.commit();
+    }
+    for (const char *typed : {"00011020", "0001102", "1102093", "0001", "00011", "K0001102"}) {
+        SCOPED_TRACE(typed);
+        const QString term = S(typed);
+        QList<qint64> want;
+        for (const Member &m : members)   // inserted in 编号 order
+            if (m.no.contains(term, Qt::CaseInsensitive) || m.card.contains(term, Qt::CaseInsensitive))
+                want << m.id;
+        const MemberPickQuery q(db(), QString(), term);
+        QList<qint64> got;
+        for (const QVariantList &row : rowsFrom(q, q.firstPage(100)))
+            got << row.last().toLongLong();
+        EXPECT_EQ(got, want);
+    }
+    if (db().dialect().isPostgres()) {
+        // "000", "001", "011" and "110" are in every number: the index is asked for "1020".
+        const SqlCondition c = textsearch::indexedContainsCheck(db(), MemberPickQuery::searchIndex(), S("编号"), S("00011020"));
+        EXPECT_EQ(c.binds.first(), QVariant(S("%1020%")));
+        EXPECT_EQ(c.binds.last(), QVariant(S("00011020")));
+    }
+}
+
 VT_INSTANTIATE_DB_TEST(MemberPickDb);
 
 } // namespace
