@@ -215,6 +215,16 @@ TDM &memberFile(Engine engine)
         fill(first->db());
     }
     f.dm = f.start();   // the program started again on the filled file
+    if (engine == Engine::Sqlite && qEnvironmentVariableIsSet("VT_BENCH_NO_STATS")) {
+        // The file as a program that never analysed it would leave it: the statistics the
+        // program made at its start are removed and the planner made to forget them.
+        Database &db = f.dm->db();
+        for (const char *t : {"sqlite_stat1", "sqlite_stat4"})
+            if (db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name=?"), {QString::fromLatin1(t)}).isValid())
+                db.run(QStringLiteral("DELETE FROM ") + QString::fromLatin1(t));
+        db.run(QStringLiteral("ANALYZE sqlite_master"));
+        std::fprintf(stderr, "statistics removed from the SQLite member file\n");
+    }
     return *f.dm;
 }
 

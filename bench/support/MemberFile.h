@@ -16,7 +16,8 @@ std::vector<std::pair<std::string, Engine>> engines();
 // levels, introducer chains, cards with and without expiry. Then the program is started on
 // it (TDM::openWith, as vtmember opens its database); the benchmark adds no statistics of
 // its own. Built once per engine and kept for the run. SQLite commits are synced
-// (synchronous=FULL).
+// (synchronous=FULL). VT_BENCH_NO_STATS=1: the SQLite file's statistics are removed after the
+// start (the state a program that never analysed its database leaves; for a run of its own).
 constexpr int kMembers = 200000;
 TDM &memberFile(Engine engine);
 

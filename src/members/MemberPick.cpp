@@ -134,10 +134,13 @@ std::optional<MemberPickQuery::Page> MemberPickQuery::runPgMatchFirst(const QVar
         page += QStringLiteral(" AND (k.编号>? OR (k.编号=? AND k.ID>?))");
         binds << after;
     }
+    // The page's members are read again at the place (ctid) where the match found them: the
+    // same statement, so the same snapshot, and no walk down the key index for each.
     const QString sql =
-        QStringLiteral("WITH k AS MATERIALIZED (SELECT ID, 编号 FROM 会员档案 WHERE %1 LIMIT %2) "
+        QStringLiteral("WITH k AS MATERIALIZED (SELECT ctid AS t, ID, 编号 FROM 会员档案 WHERE %1 LIMIT %2) "
                        "SELECT n.c, p.* FROM (SELECT count(*) AS c FROM k) n LEFT JOIN LATERAL "
-                       "(SELECT %3 FROM 会员档案 WHERE ID IN (SELECT k.ID FROM k WHERE %4 ORDER BY k.编号, k.ID LIMIT %5)) p "
+                       "(SELECT m.* FROM (SELECT k.t, k.编号, k.ID FROM k WHERE %4 ORDER BY k.编号, k.ID LIMIT %5) s "
+                       "CROSS JOIN LATERAL (SELECT %3 FROM 会员档案 WHERE ctid=s.t) m) p "
                        "ON true ORDER BY p.编号, p.ID")
             .arg(match, QString::number(kKeyFetchLimit + 1), selectList(), page, QString::number(limit + 1));
     QSqlQuery &q = m_db->runPrepared(sql, binds);
