@@ -174,6 +174,12 @@ int registerAll()
         for (int n = 1; n <= card.size(); ++n)
             RegisterBenchmark((pick + "card/'" + card.left(n).toStdString() + "'").c_str(), BM_PickKeystroke, e, card.left(n))
                 ->Unit(benchmark::kMillisecond);
+        // A member number typed from its start: every number begins with the same digits.
+        const QString number = memberNo(123456);
+        for (int n = 1; n <= number.size(); ++n)
+            RegisterBenchmark((pick + "number/'" + number.left(n).toStdString() + "'").c_str(), BM_PickKeystroke, e,
+                              number.left(n))
+                ->Unit(benchmark::kMillisecond);
         for (const char *typed : {"张", "张伟", "张伟芳", "0001123", "zz", "zzz", "zzzz"})
             RegisterBenchmark((pick + "text/'" + typed + "'").c_str(), BM_PickKeystroke, e, QString::fromUtf8(typed))
                 ->Unit(benchmark::kMillisecond);

@@ -109,24 +109,6 @@ QString incremented(const QString &digits)
     return r.mid(lead);
 }
 
-// The smallest text above every text that starts with s, in code point order (which is
-// UTF-8 byte order); empty when there is none.
-QString prefixSuccessor(const QString &s)
-{
-    QList<uint> cps = s.toUcs4();
-    while (!cps.isEmpty()) {
-        uint &last = cps.last();
-        if (last < 0x10FFFF) {
-            ++last;
-            if (last >= 0xD800 && last <= 0xDFFF)
-                last = 0xE000;
-            return QString::fromUcs4(reinterpret_cast<const char32_t *>(cps.constData()), cps.size());
-        }
-        cps.removeLast();
-    }
-    return {};
-}
-
 [[noreturn]] void throwSqlError(const QString &sql)
 {
     throw RecordNumberError(RecordNumberError::Kind::Database,
@@ -165,6 +147,24 @@ bool isByteOrderLocale(const QString &provider, const QString &collate)
 }
 
 } // namespace
+
+// The smallest text above every text that starts with s, in code point order (which is
+// UTF-8 byte order); empty when there is none.
+QString prefixSuccessor(const QString &s)
+{
+    QList<uint> cps = s.toUcs4();
+    while (!cps.isEmpty()) {
+        uint &last = cps.last();
+        if (last < 0x10FFFF) {
+            ++last;
+            if (last >= 0xD800 && last <= 0xDFFF)
+                last = 0xE000;
+            return QString::fromUcs4(reinterpret_cast<const char32_t *>(cps.constData()), cps.size());
+        }
+        cps.removeLast();
+    }
+    return {};
+}
 
 QList<bool> PgColumnsSortInByteOrder(const Database &db, const QList<std::pair<QString, QString>> &columns)
 {

@@ -39,6 +39,11 @@ QString NextRecordNumber(const Database &db, const QString &table, const QString
                          const QString &extraCondition = QString(),
                          const QDateTime &now = QDateTime::currentDateTime());
 
+// The smallest text above every text that starts with s, in code point order (which is
+// UTF-8 byte order); empty when there is none. [s, prefixSuccessor(s)) holds exactly the
+// texts that start with s.
+QString prefixSuccessor(const QString &s);
+
 // Whether a PostgreSQL column already sorts in byte order (its collation, or the database's
 // when it has none, is "C", "POSIX" or "C.UTF-8"). Then the plain column and its index
 // serve the numbering; otherwise it compares with COLLATE "C", which needs an index of

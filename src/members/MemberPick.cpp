@@ -2,6 +2,7 @@
 #include "framework/TextHelpers.h"
 #include "framework/Database.h"
 #include "framework/Schema.h"
+#include "framework/RecordNumber.h"
 #include <QSqlQuery>
 #include <algorithm>
 #include <utility>
@@ -93,6 +94,31 @@ SqlCondition filterRule(const Database &db, const QString &filter, bool byScan)
     return rule;
 }
 
+// The matches whose 编号 does not begin with the text (those are shown first, by range).
+SqlCondition notPrefixed(const QString &filter)
+{
+    return {QStringLiteral("coalesce(substr(编号,1,?),'')<>?"), {textsearch::charCount(filter), filter}};
+}
+
+// Reads up to `limit` rows of the shown columns and the key (from column `first` on) into
+// `page`, and whether more follow.
+void readRows(QSqlQuery &q, MemberPickQuery::Page &page, qsizetype limit, int first = 0)
+{
+    const int n = MemberPickQuery::shownColumns().size() + 1;
+    while (q.next()) {
+        if (page.rows.size() == limit) {
+            page.more = true;
+            break;
+        }
+        QVariantList row;
+        row.reserve(n);
+        for (int i = first; i < first + n; ++i)
+            row << q.value(i);
+        page.rows << row;
+    }
+    q.finish();
+}
+
 } // namespace
 
 QStringList MemberPickQuery::gramsToRead() const
@@ -125,8 +151,9 @@ std::optional<MemberPickQuery::Page> MemberPickQuery::runPgMatchFirst(const QVar
     // applied once (the keys come from it), and no list of a thousand keys sent back. The
     // keys carry their 编号, so only the page's members are read again, whole.
     const SqlCondition rule = filterRule(*m_db, m_filter, false);
-    QVariantList binds = rule.binds;
-    QString match = rule.sql;
+    const SqlCondition rest = notPrefixed(m_filter);
+    QVariantList binds = rule.binds + rest.binds;
+    QString match = rule.sql + QStringLiteral(" AND ") + rest.sql;
     if (!m_condition.isEmpty())
         match += QStringLiteral(" AND (") + m_condition + QLatin1Char(')');
     QString page = QStringLiteral("n.c<=%1").arg(kKeyFetchLimit);
@@ -264,8 +291,9 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
         }
         // The index's candidates are rechecked by the rule itself.
         const SqlCondition rule = filterRule(*m_db, m_filter, !byKey && !byGram);
-        where << rule.sql;
-        binds << rule.binds;
+        const SqlCondition rest = notPrefixed(m_filter);
+        where << rule.sql << rest.sql;
+        binds << rule.binds << rest.binds;
     }
     if (!after.isEmpty()) {
         where << afterSql;
@@ -284,27 +312,55 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
 
     // The statement's LIMIT bounds what the query holds. Prepared once per connection (the
     // statement's text changes only with the plan); finished below, so no read stays open.
-    QSqlQuery &q = m_db->runPrepared(sql, fromBinds + binds);
     Page page;
-    const int n = shownColumns().size() + 1;
-    while (q.next()) {
-        if (page.rows.size() == limit) {
-            page.more = true;
-            break;
-        }
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << q.value(i);
-        page.rows << row;
+    readRows(m_db->runPrepared(sql, fromBinds + binds), page, limit);
+    return page;
+}
+
+MemberPickQuery::Page MemberPickQuery::runPrefixed(const QVariantList &after, int limit) const
+{
+    // A range of the number index in byte order: exactly the numbers that begin with the text.
+    QString key = QStringLiteral("编号");
+    if (m_db->dialect().isSqlite())
+        key += QStringLiteral(" COLLATE BINARY");
+    else if (!PgColumnSortsInByteOrder(*m_db, QStringLiteral("会员档案"), QStringLiteral("编号")))
+        key += QStringLiteral(" COLLATE \"C\"");
+    QStringList where{key + QStringLiteral(">=?")};
+    QVariantList binds{m_filter};
+    if (const QString upper = prefixSuccessor(m_filter); !upper.isEmpty()) {
+        where << key + QStringLiteral("<?");
+        binds << upper;
     }
-    q.finish();
+    if (!m_condition.isEmpty())
+        where << QLatin1Char('(') + m_condition + QLatin1Char(')');
+    if (!after.isEmpty()) {
+        where << QStringLiteral("(编号>? OR (编号=? AND ID>?))");
+        binds << after;
+    }
+    const QString sql = QStringLiteral("SELECT %1 FROM 会员档案 WHERE %2 ORDER BY 编号, ID%3")
+                            .arg(selectList(), where.join(QStringLiteral(" AND ")), m_db->dialect().limitClause(limit + 1));
+    Page page;
+    readRows(m_db->runPrepared(sql, binds), page, limit);
+    return page;
+}
+
+MemberPickQuery::Page MemberPickQuery::pageAfter(const QVariantList &after, bool prefixed, int limit) const
+{
+    if (m_filter.isEmpty() || !prefixed)
+        return run(after, limit);
+    Page page = runPrefixed(after, limit);
+    if (page.more)
+        return page;
+    // The numbers that begin with the text have ended on this page: the other matches follow.
+    const Page rest = run({}, limit - int(page.rows.size()));
+    page.rows += rest.rows;
+    page.more = rest.more;
     return page;
 }
 
 MemberPickQuery::Page MemberPickQuery::firstPage(int limit) const
 {
-    return run({}, limit);
+    return pageAfter({}, true, limit);
 }
 
 MemberPickQuery::Page MemberPickQuery::nextPage(const Page &previous, int limit) const
@@ -314,7 +370,7 @@ MemberPickQuery::Page MemberPickQuery::nextPage(const Page &previous, int limit)
     const QVariantList &last = previous.rows.last();
     const QVariant number = last.at(0);
     const QVariant id = last.at(shownColumns().size());
-    return run({number, number, id}, limit);
+    return pageAfter({number, number, id}, number.toString().startsWith(m_filter), limit);
 }
 
 } // namespace vt

@@ -13,9 +13,12 @@ class Database;
 // The rows of the member pick list, a page at a time in 编号 order (key-range pages, so a
 // later page costs what the first does). The fixed condition is program-given SQL; the
 // typed filter is trimmed and bound as a LIKE pattern on 编号, 卡号 and 姓名, matching
-// anywhere, with % and _ taken as plain characters and letters in any case.
+// anywhere, with % and _ taken as plain characters and letters in any case. With a filter
+// the members whose 编号 begins with it exactly come first (a range of the number index: a
+// number typed from its start, whose leading digits every number shares, is answered
+// without a search), then the other matches, each part in 编号 order.
 //
-// A filter of one or two characters reads its members in 编号 order from the gram index; a
+// For the other matches, a filter of one or two characters reads its members in 编号 order from the gram index; a
 // longer one the substring index serves and few members match is answered by fetching those
 // members by key (on PostgreSQL the keys and the page in one statement); a longer one many members match reads, in 编号 order, the gram index's
 // entries of its rarest two-character piece that also hold its next rarest one (every match
@@ -54,6 +57,12 @@ public:
     void setDatabase(const Database &db) { m_db = &db; }
 
 private:
+    // With a filter, the members whose 编号 begins with it (prefixed) come first, then the
+    // other matches; each part in 编号 order. `after`: the last row shown, in the part
+    // `prefixed` names.
+    Page pageAfter(const QVariantList &after, bool prefixed, int limit) const;
+    Page runPrefixed(const QVariantList &after, int limit) const;
+    // The members shown without a filter, or the matches whose 编号 does not begin with it.
     Page run(const QVariantList &after, int limit) const;
     QStringList gramsToRead() const;
     // PostgreSQL, a longer text: the page of the members the trigram indexes name, or none

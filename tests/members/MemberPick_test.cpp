@@ -17,6 +17,18 @@ struct Member {
 
 class MemberPickDb : public test::DbTest {};
 
+// The members whose number begins with the text (exactly) first, then the others; each part
+// in number order.
+auto shownOrder(const QString &term)
+{
+    return [term](const Member &a, const Member &b) {
+        const bool pa = a.no.startsWith(term), pb = b.no.startsWith(term);
+        if (pa != pb)
+            return pa;
+        return a.no != b.no ? a.no < b.no : a.id < b.id;
+    };
+}
+
 // The rows of `first` and of every page after it (pages of 300).
 QList<QVariantList> rowsFrom(const MemberPickQuery &q, MemberPickQuery::Page first)
 {
@@ -30,11 +42,12 @@ QList<QVariantList> rowsFrom(const MemberPickQuery &q, MemberPickQuery::Page fir
     return rows;
 }
 
-// Whichever way a text is answered (read from the gram index when it is short, fetched by
-// key when the substring index names few members for its tail or for the whole text, read
-// from the gram index's entries of two of its pieces when it names many, an ordered walk
-// otherwise), the pages hold the members LIKE gives, in 编号 order, each once, also after
-// edits. Every card ends in the same four characters, so "9-会员卡" is asked whole.
+// Whichever way a text is answered (the numbers that begin with it by range; the others
+// read from the gram index when it is short, fetched by key when the substring index names
+// few members for its tail or for the whole text, read from the gram index's entries of two
+// of its pieces when it names many, an ordered walk otherwise), the pages hold the members
+// LIKE gives, those whose number begins with the text first, each part in 编号 order, each
+// member once, also after edits. Every card ends in the same four characters, so "9-会员卡" is asked whole.
 TEST_P(MemberPickDb, EveryPlanGivesTheMembersOfTheRule)
 {
     const int n = MemberPickQuery::kKeyFetchLimit + 100;
@@ -64,15 +77,15 @@ TEST_P(MemberPickDb, EveryPlanGivesTheMembersOfTheRule)
     };
     auto checkEveryText = [&] {
         for (const char *typed : {"共同名", "共同名3", "稀有", "稀有ab", "稀有Ab1003", "P00", "p0001", "%_", "100%_x", "zzz", "z",
-                                  "ab", "AB", "3", "_", "%", "名", "新名", "p0", "同名3", "名名名", "0名", "C1", "9-会员卡"}) {
+                                  "ab", "AB", "3", "_", "%", "名", "新名", "p0", "同名3", "名名名", "0名", "C1", "9-会员卡",
+                                  "P0", "P01", "P0001", "P02099", "Q"}) {
             SCOPED_TRACE(typed);
             const QString term = S(typed);
             QList<Member> expected;
             for (const Member &m : members)
                 if (m.type == S("储值卡") && (contains(m.no, term) || contains(m.card, term) || contains(m.name, term)))
                     expected << m;
-            std::sort(expected.begin(), expected.end(),
-                      [](const Member &a, const Member &b) { return a.no != b.no ? a.no < b.no : a.id < b.id; });
+            std::sort(expected.begin(), expected.end(), shownOrder(term));
 
             const MemberPickQuery q(db(), S("类型='储值卡'"), QLatin1Char(' ') + term + QLatin1Char(' '));
             QList<qint64> got;
@@ -165,14 +178,18 @@ TEST_P(MemberPickDb, NumbersSharingTheirLeadingDigits)
         }
         tx.commit();
     }
-    for (const char *typed : {"00011020", "0001102", "1102093", "0001", "00011", "K0001102"}) {
+    for (const char *typed : {"00011020", "0001102", "1102093", "0001", "00011", "K0001102", "1102", "0"}) {
         SCOPED_TRACE(typed);
         const QString term = S(typed);
-        QList<qint64> want;
-        for (const Member &m : members)   // inserted in 编号 order
+        QList<Member> expected;
+        for (const Member &m : members)
             if (m.no.contains(term, Qt::CaseInsensitive) || m.card.contains(term, Qt::CaseInsensitive))
-                want << m.id;
-        const MemberPickQuery q(db(), QString(), term);
+                expected << m;
+        std::sort(expected.begin(), expected.end(), shownOrder(term));
+        QList<qint64> want;
+        for (const Member &m : expected)
+            want << m.id;
+        const MemberPickQuery q(db(), S("类型='储值卡'"), term);   // not the walk-in member
         QList<qint64> got;
         for (const QVariantList &row : rowsFrom(q, q.firstPage(100)))
             got << row.last().toLongLong();
