@@ -100,25 +100,6 @@ SqlCondition notPrefixed(const QString &filter)
     return {QStringLiteral("coalesce(substr(编号,1,?),'')<>?"), {textsearch::charCount(filter), filter}};
 }
 
-// Reads up to `limit` rows of the shown columns and the key (from column `first` on) into
-// `page`, and whether more follow.
-void readRows(QSqlQuery &q, MemberPickQuery::Page &page, qsizetype limit, int first = 0)
-{
-    const int n = MemberPickQuery::shownColumns().size() + 1;
-    while (q.next()) {
-        if (page.rows.size() == limit) {
-            page.more = true;
-            break;
-        }
-        QVariantList row;
-        row.reserve(n);
-        for (int i = first; i < first + n; ++i)
-            row << q.value(i);
-        page.rows << row;
-    }
-    q.finish();
-}
-
 } // namespace
 
 QStringList MemberPickQuery::gramsToRead() const
@@ -313,7 +294,7 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
     // The statement's LIMIT bounds what the query holds. Prepared once per connection (the
     // statement's text changes only with the plan); finished below, so no read stays open.
     Page page;
-    readRows(m_db->runPrepared(sql, fromBinds + binds), page, limit);
+    readPickPage(m_db->runPrepared(sql, fromBinds + binds), page, int(shownColumns().size()) + 1, limit);
     return page;
 }
 
@@ -340,7 +321,7 @@ MemberPickQuery::Page MemberPickQuery::runPrefixed(const QVariantList &after, in
     const QString sql = QStringLiteral("SELECT %1 FROM 会员档案 WHERE %2 ORDER BY 编号, ID%3")
                             .arg(selectList(), where.join(QStringLiteral(" AND ")), m_db->dialect().limitClause(limit + 1));
     Page page;
-    readRows(m_db->runPrepared(sql, binds), page, limit);
+    readPickPage(m_db->runPrepared(sql, binds), page, int(shownColumns().size()) + 1, limit);
     return page;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/PickPage.h"
 #include "framework/TextSearch.h"
 #include <QList>
 #include <QString>
@@ -43,10 +44,7 @@ public:
     // trigram index is asked instead.
     static constexpr int kWalkBudget = 3000;
 
-    struct Page {
-        QList<QVariantList> rows;   // values of shownColumns(), then ID
-        bool more = false;          // rows beyond this page exist
-    };
+    using Page = PickPage;   // rows: values of shownColumns(), then ID
     // Throws DbError.
     Page firstPage(int limit) const;
     // The page after the last row of `previous`.

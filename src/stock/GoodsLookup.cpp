@@ -265,18 +265,7 @@ GoodsPickQuery::Page GoodsPickQuery::run(const QVariantList &after, int limit) c
 
     QSqlQuery q = m_db->run(sql, m_condition.binds() + after);
     Page page;
-    const int n = int(shownColumns().size()) + 1;
-    while (q.next()) {
-        if (page.rows.size() == limit) {
-            page.more = true;
-            break;
-        }
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row << q.value(i);
-        page.rows << row;
-    }
+    readPickPage(q, page, int(shownColumns().size()) + 1, limit);
     return page;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/PickPage.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -79,10 +80,7 @@ public:
     // The pick list's columns in order; ID follows them in every row.
     static const QStringList &shownColumns();
 
-    struct Page {
-        QList<QVariantList> rows;
-        bool more = false;
-    };
+    using Page = PickPage;
     // Throw DbError.
     Page firstPage(int limit) const;
     Page nextPage(const Page &previous, int limit) const;
