@@ -81,6 +81,24 @@ TEST_P(TfrmMemListDb, FilterIsBoundAndEscaped)
     EXPECT_EQ(numbers(all).size(), 6);
 }
 
+// A number typed from its start: the numbers that begin with it come first, then the
+// members that hold it elsewhere (here in the card), each part in number order.
+TEST_P(TfrmMemListDb, NumbersBeginningWithTheTextComeFirst)
+{
+    member(QStringLiteral("0001000001"), QStringLiteral("80001001"), QStringLiteral("张三"));
+    member(QStringLiteral("0001001001"), QStringLiteral("81"), QStringLiteral("李四"));
+    member(QStringLiteral("0001001000"), QStringLiteral("82"), QStringLiteral("王五"));
+    member(QStringLiteral("0001000002"), QStringLiteral("83"), QStringLiteral("赵六"));
+    TfrmMemList w(db(), QStringLiteral("类型='储值卡'"));
+    settle(w);
+    type(w, QStringLiteral("0001001"));
+    EXPECT_EQ(numbers(w), (QStringList{QStringLiteral("0001001000"), QStringLiteral("0001001001"), QStringLiteral("0001000001")}));
+    if (qEnvironmentVariableIsSet("VT_SHOT_DIR")) {
+        w.resize(900, 500);
+        w.grab().save(qEnvironmentVariable("VT_SHOT_DIR") + QStringLiteral("/TfrmMemList-number.png"));
+    }
+}
+
 TEST_P(TfrmMemListDb, ChoiceCancelAndKeys)
 {
     member(QStringLiteral("A1"), QStringLiteral(" K1 "), QStringLiteral(" 张三 "));
