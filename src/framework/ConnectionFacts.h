@@ -22,17 +22,26 @@ inline void forget(const Database &db, const QByteArray &key)
         driver->setProperty(key.constData(), QVariant());
 }
 
+// Any value, asked once per connection.
+template <class LookUp>
+QVariant cachedValue(const Database &db, const QByteArray &key, LookUp lookUp)
+{
+    QSqlDriver *driver = db.handle().driver();
+    if (driver) {
+        const QVariant known = driver->property(key.constData());
+        if (known.isValid())
+            return known;
+    }
+    const QVariant value = lookUp();
+    if (driver)
+        driver->setProperty(key.constData(), value);
+    return value;
+}
+
 template <class LookUp>
 bool cached(const Database &db, const QByteArray &key, LookUp lookUp)
 {
-    if (QSqlDriver *driver = db.handle().driver()) {
-        const QVariant known = driver->property(key.constData());
-        if (known.isValid())
-            return known.toBool();
-    }
-    const bool value = lookUp();
-    remember(db, key, value);
-    return value;
+    return cachedValue(db, key, [&] { return QVariant(bool(lookUp())); }).toBool();
 }
 
 } // namespace vt::connectionfacts

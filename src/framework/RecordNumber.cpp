@@ -166,6 +166,16 @@ QString prefixSuccessor(const QString &s)
     return {};
 }
 
+QString byteOrderKey(const Database &db, const QString &table, const QString &column)
+{
+    const QString col = Dialect::ident(column);
+    if (db.dialect().isSqlite())
+        return col + QStringLiteral(" COLLATE BINARY");
+    if (!PgColumnSortsInByteOrder(db, table, column))
+        return col + QStringLiteral(" COLLATE \"C\"");
+    return col;
+}
+
 QList<bool> PgColumnsSortInByteOrder(const Database &db, const QList<std::pair<QString, QString>> &columns)
 {
     static QMutex mutex;
@@ -246,11 +256,7 @@ QString NextRecordNumber(const Database &db, const QString &table, const QString
     // Numbers of one shape sort together; the highest one in byte order is wanted whatever
     // the server's locale, so the comparison and the order use the binary collation.
     const QString col = Dialect::ident(column);
-    QString key = col;
-    if (db.dialect().isSqlite())
-        key += QStringLiteral(" COLLATE BINARY");
-    else if (!PgColumnSortsInByteOrder(db, table, column))
-        key += QStringLiteral(" COLLATE \"C\"");
+    const QString key = byteOrderKey(db, table, column);
     // Walk down from the top in growing batches; normally the first row is the one.
     QString upper = stem.isEmpty() ? QString() : prefixSuccessor(stem);
     bool hasUpper = !upper.isEmpty();

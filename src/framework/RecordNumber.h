@@ -44,6 +44,11 @@ QString NextRecordNumber(const Database &db, const QString &table, const QString
 // texts that start with s.
 QString prefixSuccessor(const QString &s);
 
+// The column as compared in byte order on this database, for conditions and orders: with
+// COLLATE BINARY on SQLite; on PostgreSQL plain where it already sorts so (its own index
+// serves), else with COLLATE "C".
+QString byteOrderKey(const Database &db, const QString &table, const QString &column);
+
 // Whether a PostgreSQL column already sorts in byte order (its collation, or the database's
 // when it has none, is "C", "POSIX" or "C.UTF-8"). Then the plain column and its index
 // serve the numbering; otherwise it compares with COLLATE "C", which needs an index of

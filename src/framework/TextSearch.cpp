@@ -82,13 +82,19 @@ QString pgIndexName(const TextIndex &ix, const QString &column)
     return QStringLiteral("ix_%1_%2_trgm").arg(ix.table, column);
 }
 
+// The schema pg_trgm is installed in; empty when it is not.
+QString pgTrgmInstalledSchema(const Database &db)
+{
+    return db.scalar(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid=e.extnamespace "
+                                    "WHERE e.extname='pg_trgm'"))
+        .toString();
+}
+
 // The schema that holds pg_trgm, installing the extension where that is allowed; empty
 // when the server does not have it or the user may not install it.
 QString pgTrgmSchema(Database &db)
 {
-    const QString find = QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid=e.extnamespace "
-                                        "WHERE e.extname='pg_trgm'");
-    const QString schema = db.scalar(find).toString();
+    const QString schema = pgTrgmInstalledSchema(db);
     if (!schema.isEmpty())
         return schema;
     if (!db.scalar(QStringLiteral("SELECT 1 FROM pg_available_extensions WHERE name='pg_trgm'")).isValid())
@@ -102,7 +108,7 @@ QString pgTrgmSchema(Database &db)
         sp.release();
     else
         sp.rollback();
-    return db.scalar(find).toString();
+    return pgTrgmInstalledSchema(db);
 }
 
 // Whether the index exists, remembered on the connection's driver object, which lives
@@ -696,6 +702,16 @@ int longestDigitRun(const QString &term)
     return longest;
 }
 
+namespace {
+
+// Whether the term has no letters of two cases: LIKE then matches what ILIKE does.
+bool caseless(const QString &term)
+{
+    return term.toLower() == term && term.toUpper() == term;
+}
+
+} // namespace
+
 SqlCondition containsCheck(const Database &db, const QString &column, const QString &term, bool byScan)
 {
     const QString col = Dialect::ident(column);
@@ -704,8 +720,7 @@ SqlCondition containsCheck(const Database &db, const QString &column, const QStr
         // Backslash is PostgreSQL's own LIKE escape; the planner picks the trigram index itself.
         // A term without letters of two cases (digits, Chinese) matches the same rows with
         // LIKE, which compares bytes instead of folding every value it checks.
-        const bool caseless = term.toLower() == term && term.toUpper() == term;
-        c.sql = (caseless ? QStringLiteral("%1 LIKE ?") : QStringLiteral("%1 ILIKE ?")).arg(col);
+        c.sql = (caseless(term) ? QStringLiteral("%1 LIKE ?") : QStringLiteral("%1 ILIKE ?")).arg(col);
         c.binds << QLatin1Char('%') + escapeLike(term) + QLatin1Char('%');
     } else if (byScan) {
         c.sql = QStringLiteral("%1 LIKE ? ESCAPE '\\'").arg(col);
@@ -724,7 +739,7 @@ namespace {
 bool plainAscii(const QString &term)
 {
     return std::all_of(term.cbegin(), term.cend(), [](QChar ch) {
-        return ch.unicode() < 128 && (ch.isLetterOrNumber());
+        return ch.unicode() < 128 && ch.isLetterOrNumber();
     });
 }
 
@@ -743,45 +758,38 @@ QByteArray commonTrigramsKey(const TextIndex &ix)
 // makes the index name more rows, never other ones.
 QVariantMap pgCommonTrigrams(const Database &db, const TextIndex &ix)
 {
-    QSqlDriver *driver = db.handle().driver();
-    const QByteArray key = commonTrigramsKey(ix);
-    if (driver) {
-        const QVariant known = driver->property(key.constData());
-        if (known.isValid())
-            return known.toMap();
-    }
-    QVariantMap out;
-    const QString schema = db.scalar(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON "
-                                                    "n.oid=e.extnamespace WHERE e.extname='pg_trgm'"))
-                               .toString();
-    if (!schema.isEmpty()) {
-        const double pages =
-            db.scalar(QStringLiteral("SELECT pg_relation_size(to_regclass(?))/8192"), {Dialect::ident(ix.table)}).toDouble();
-        const double percent = pages > kSamplePages ? 100.0 * kSamplePages / pages : 100.0;
-        QStringList cols, each;
-        for (qsizetype i = 0; i < ix.columns.size(); ++i) {
-            const QString c = Dialect::ident(ix.columns.at(i));
-            cols << c;
-            each << QStringLiteral("SELECT %1 AS c, unnest(%2.show_trgm(%3)) AS t FROM s").arg(i).arg(Dialect::ident(schema), c);
-        }
-        const QString sql =
-            QStringLiteral("WITH s AS MATERIALIZED (SELECT %1 FROM %2 TABLESAMPLE SYSTEM (?)) "
-                           "SELECT x.c, x.t FROM (%3) x GROUP BY x.c, x.t "
-                           "HAVING count(*)*2>(SELECT count(*) FROM s) AND (SELECT count(*) FROM s)>=%4")
-                .arg(cols.join(QLatin1Char(',')), Dialect::ident(ix.table), each.join(QStringLiteral(" UNION ALL ")))
-                .arg(kMinSampleRows);
-        QSqlQuery &q = db.runPrepared(sql, {percent});
-        while (q.next()) {
-            const QString column = ix.columns.value(q.value(0).toInt());
-            const QString t = q.value(1).toString();
-            if (t.size() == 3 && !t.contains(QLatin1Char(' ')))   // pads mark a word's ends
-                out[column] = out.value(column).toStringList() << t;
-        }
-        q.finish();
-    }
-    if (driver)
-        driver->setProperty(key.constData(), out);
-    return out;
+    return connectionfacts::cachedValue(db, commonTrigramsKey(ix), [&] {
+               QVariantMap out;
+               const QString schema = pgTrgmInstalledSchema(db);
+               if (schema.isEmpty())
+                   return QVariant(out);
+               const double pages = db.scalar(QStringLiteral("SELECT pg_relation_size(to_regclass(?))/8192"),
+                                              {Dialect::ident(ix.table)})
+                                        .toDouble();
+               const double percent = pages > kSamplePages ? 100.0 * kSamplePages / pages : 100.0;
+               QStringList cols, each;
+               for (qsizetype i = 0; i < ix.columns.size(); ++i) {
+                   const QString c = Dialect::ident(ix.columns.at(i));
+                   cols << c;
+                   each << QStringLiteral("SELECT %1 AS c, unnest(%2.show_trgm(%3)) AS t FROM s").arg(i).arg(Dialect::ident(schema), c);
+               }
+               const QString sql =
+                   QStringLiteral("WITH s AS MATERIALIZED (SELECT %1 FROM %2 TABLESAMPLE SYSTEM (?)) "
+                                  "SELECT x.c, x.t FROM (%3) x GROUP BY x.c, x.t "
+                                  "HAVING count(*)*2>(SELECT count(*) FROM s) AND (SELECT count(*) FROM s)>=%4")
+                       .arg(cols.join(QLatin1Char(',')), Dialect::ident(ix.table), each.join(QStringLiteral(" UNION ALL ")))
+                       .arg(kMinSampleRows);
+               QSqlQuery &q = db.runPrepared(sql, {percent});
+               while (q.next()) {
+                   const QString column = ix.columns.value(q.value(0).toInt());
+                   const QString t = q.value(1).toString();
+                   if (t.size() == 3 && !t.contains(QLatin1Char(' ')))   // pads mark a word's ends
+                       out[column] = out.value(column).toStringList() << t;
+               }
+               q.finish();
+               return QVariant(out);
+           })
+        .toMap();
 }
 
 } // namespace
@@ -812,14 +820,14 @@ SqlCondition indexedContainsCheck(const Database &db, const TextIndex &ix, const
     // Each run asks the index (a row holding the term holds each of them); strpos() is not
     // one the index can serve, so the planner does not read the whole term's lists anyway.
     const QString col = Dialect::ident(column);
-    const bool caseless = term.toLower() == term && term.toUpper() == term;
+    const bool exact = caseless(term);
     QStringList parts;
     SqlCondition c;
     for (const QString &r : runs) {
-        parts << QStringLiteral("%1 %2 ?").arg(col, caseless ? QStringLiteral("LIKE") : QStringLiteral("ILIKE"));
+        parts << QStringLiteral("%1 %2 ?").arg(col, exact ? QStringLiteral("LIKE") : QStringLiteral("ILIKE"));
         c.binds << QLatin1Char('%') + r + QLatin1Char('%');
     }
-    parts << (caseless ? QStringLiteral("strpos(%1,?)>0").arg(col) : QStringLiteral("strpos(lower(%1),lower(?))>0").arg(col));
+    parts << (exact ? QStringLiteral("strpos(%1,?)>0").arg(col) : QStringLiteral("strpos(lower(%1),lower(?))>0").arg(col));
     c.binds << term;
     c.sql = QLatin1Char('(') + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
     return c;

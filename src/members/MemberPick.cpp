@@ -301,11 +301,7 @@ MemberPickQuery::Page MemberPickQuery::run(const QVariantList &after, int limit)
 MemberPickQuery::Page MemberPickQuery::runPrefixed(const QVariantList &after, int limit) const
 {
     // A range of the number index in byte order: exactly the numbers that begin with the text.
-    QString key = QStringLiteral("编号");
-    if (m_db->dialect().isSqlite())
-        key += QStringLiteral(" COLLATE BINARY");
-    else if (!PgColumnSortsInByteOrder(*m_db, QStringLiteral("会员档案"), QStringLiteral("编号")))
-        key += QStringLiteral(" COLLATE \"C\"");
+    const QString key = byteOrderKey(*m_db, QStringLiteral("会员档案"), QStringLiteral("编号"));
     QStringList where{key + QStringLiteral(">=?")};
     QVariantList binds{m_filter};
     if (const QString upper = prefixSuccessor(m_filter); !upper.isEmpty()) {

@@ -19,9 +19,10 @@ class Database;
 // number typed from its start, whose leading digits every number shares, is answered
 // without a search), then the other matches, each part in 编号 order.
 //
-// For the other matches, a filter of one or two characters reads its members in 编号 order from the gram index; a
-// longer one the substring index serves and few members match is answered by fetching those
-// members by key (on PostgreSQL the keys and the page in one statement); a longer one many members match reads, in 编号 order, the gram index's
+// For the other matches, a filter of one or two characters reads its members in 编号 order
+// from the gram index; a longer one the substring index serves and few members match is
+// answered by fetching those members by key (on PostgreSQL the keys and the page in one
+// statement); a longer one many members match reads, in 编号 order, the gram index's
 // entries of its rarest two-character piece that also hold its next rarest one (every match
 // contains both); any other filter walks the 编号 order, where common matches fill the
 // first page early. On PostgreSQL a three-character text first tries the gram walk within
