@@ -115,7 +115,10 @@ PointAccrual ComputeAccrual(const PointRules &rules, const PointBalance &before,
         a.remainder = sum - a.earned * 100;
         a.after.remainder = a.remainder;
     } else {
-        a.earned = PointBasis(rules, quantity, amount) / 100;
+        // Without a kept remainder the units are cut, not rounded first: 49.95 yuan at 10
+        // yuan a point are 4.995 units and earn 4 points (a return takes back as many).
+        const double x = exactBasis(rules, quantity, amount) / 100.0;
+        a.earned = static_cast<std::int64_t>(std::trunc(x + (x >= 0 ? 1e-9 : -1e-9)));
         a.remainder = 0;                    // the fraction is lost; the stored remainder stays
     }
     a.after.points = before.points + double(a.earned);

@@ -1,4 +1,5 @@
 #include "PointsGift.h"
+#include "members/Levels.h"
 #include "framework/Schema.h"
 #include "framework/TransientRetry.h"
 #include "CountTopUp.h"
@@ -133,6 +134,8 @@ static PointsGiftResult GivePointsGiftOnce(TDM &dm, const PointsGiftRequest &req
                            {points, rec.number, points})
                 .numRowsAffected() != 1)
             return refuse(OpResult::fail(kMsgGiftPointsTooMany, kGiftFieldPoints));
+        // Fewer points may mean a lower level (and its discount) from now on.
+        FixMemberPointsAndLevels(db, {rec.number});
         LogInPosting(dm, PointsGiftLogText(rec));
         tx.commit();
     } catch (const DbError &e) {

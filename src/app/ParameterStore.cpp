@@ -1,4 +1,5 @@
 #include "ParameterStore.h"
+#include "Workstations.h"
 #include "TDM.h"
 #include "framework/IniFile.h"
 #include "framework/Schema.h"
@@ -349,6 +350,11 @@ OpResult SaveParameters(TDM &dm, const ParameterForm &f)
         return OpResult::fail(reloadFailed + e.message());
     } catch (const ParameterError &e) {
         return OpResult::fail(reloadFailed + e.message());
+    }
+    // The register of workstations follows the till number (the warnings window reads it).
+    try {
+        RegisterWorkstation(dm);
+    } catch (...) {
     }
     return OpResult::success(QStringLiteral("系统参数保存完毕"));
 }

@@ -5,6 +5,7 @@
 #include "TfrmSysExit.h"
 #include "TfrmSysWaring.h"
 #include "Warnings.h"
+#include "Workstations.h"
 #include "framework/TfrmListBase.h"
 #include "framework/widgets/Messages.h"
 #include "widgets/AppLook.h"
@@ -224,7 +225,7 @@ void TfrmMain::setNavigationVisible(bool on)
 
 void TfrmMain::showStartupWarnings()
 {
-    if (vt::anyStartupWarning(m_dm.params))
+    if (vt::anyStartupWarning(m_dm.params) || vt::TillNumbersShared(m_dm.db()))
         showWarnings(true);
 }
 

@@ -1,5 +1,6 @@
 #include "TfrmSysWaring.h"
 #include "TDM.h"
+#include "Workstations.h"
 #include "framework/ExcelSource.h"
 #include "framework/TfrmExcelItem.h"
 #include "framework/widgets/GridFormat.h"
@@ -27,6 +28,7 @@ QString tableOf(Kind k)
     switch (k) {
     case Kind::Stock: return QStringLiteral("商品档案");
     case Kind::Events: return QStringLiteral("会员事件提醒");
+    case Kind::Tills: return QStringLiteral("收款机");
     default: return QStringLiteral("会员档案");
     }
 }
@@ -47,6 +49,7 @@ QStringList leadingColumns(Kind k)
     case Kind::Expiring:
         return who + QStringList{QStringLiteral("到期日期"), QStringLiteral("状态"), QStringLiteral("联系电话"), QStringLiteral("联系手机")};
     case Kind::Events:
+    case Kind::Tills:
         break;
     }
     return {};
@@ -60,7 +63,7 @@ TfrmSysWaring::TfrmSysWaring(vt::TDM &dm, bool startUp, QWidget *parent) : QWidg
     setObjectName(QStringLiteral("TfrmSysWaring"));
     m_tabs = new QTabWidget(this);
     const QDate today = QDate::currentDate();
-    m_queries = vt::warningQueries(dm.dialect(), dm.params, today, startUp);
+    m_queries = vt::warningQueries(dm.dialect(), dm.params, today, startUp, vt::TillNumbersShared(dm.db(), today));
     for (const auto &wq : m_queries) {
         auto *model = new QSqlQueryModel(this);
         QSqlQuery q = dm.db().query();

@@ -1,5 +1,6 @@
 #include "Warnings.h"
 #include "Parameters.h"
+#include "Workstations.h"
 #include "framework/Dialect.h"
 #include <QSet>
 
@@ -50,7 +51,8 @@ bool anyStartupWarning(const Parameters &p)
            p.启动显示会员生日提醒 || p.启动显示会员卡到期提醒;
 }
 
-QList<WarningQuery> warningQueries(const Dialect &d, const Parameters &p, const QDate &today, bool startUp)
+QList<WarningQuery> warningQueries(const Dialect &d, const Parameters &p, const QDate &today, bool startUp,
+                                   bool tillsShared)
 {
     QList<WarningQuery> out;
     const QString t = today.toString(QStringLiteral("yyyy-MM-dd"));
@@ -86,6 +88,14 @@ QList<WarningQuery> warningQueries(const Dialect &d, const Parameters &p, const 
         out << WarningQuery{WarningQuery::Kind::Expiring, QStringLiteral(">到期会员卡信息<"), QStringLiteral("到期会员卡信息"),
                             QStringLiteral("SELECT * FROM 会员档案 WHERE 状态<>'已注销' AND 是否有期限限制=? AND 到期日期<=? ORDER BY 编号"),
                             {true, today.addDays(p.会员卡到期提醒提前天数).toString(QStringLiteral("yyyy-MM-dd"))}, true};
+    if (tillsShared) {
+        const QString since = today.addDays(-kTillSeenDays).toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+        out << WarningQuery{WarningQuery::Kind::Tills, QStringLiteral(">收银台编号重复<"), QStringLiteral("收银台编号重复信息"),
+                            QStringLiteral("SELECT ID,编号,名称,最后启动,标识 FROM 收款机 WHERE 最后启动>=? AND 编号 IN "
+                                           "(SELECT 编号 FROM 收款机 WHERE 最后启动>=? GROUP BY 编号 HAVING COUNT(*)>1) "
+                                           "ORDER BY 编号,最后启动"),
+                            {since, since}, false};
+    }
     return out;
 }
 

@@ -12,7 +12,7 @@ class Dialect;
 
 // One tab of the warnings window: its statement and how it is exported.
 struct WarningQuery {
-    enum class Kind { Stock, Debt, Birthday, Events, LowBalance, Expiring };
+    enum class Kind { Stock, Debt, Birthday, Events, LowBalance, Expiring, Tills };
     Kind kind;
     QString tabTitle;       // ">库存报警信息<"
     QString exportTitle;    // "库存报警信息"
@@ -27,7 +27,10 @@ using WarningSource = std::function<WarningQuery(const Dialect &, const QDate &)
 void setEventReminderSource(WarningSource source);
 
 // The six queries in tab order. With startUp set, only those whose start-up flag is on.
-QList<WarningQuery> warningQueries(const Dialect &d, const Parameters &p, const QDate &today, bool startUp);
+// With tillsShared (TillNumbersShared) a last tab lists the workstations that use one till
+// number, at start-up too.
+QList<WarningQuery> warningQueries(const Dialect &d, const Parameters &p, const QDate &today, bool startUp,
+                                   bool tillsShared = false);
 // True when any start-up warning flag is on.
 bool anyStartupWarning(const Parameters &p);
 // "MM-dd" texts of the days within n days before or after today; a 29 February birthday

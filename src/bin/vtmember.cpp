@@ -6,6 +6,7 @@
 #include "app/TfrmBackPic.h"
 #include "app/TfrmLogin.h"
 #include "app/TfrmMain.h"
+#include "app/Workstations.h"
 #include "app/widgets/AppLook.h"
 #include "bin/wiring/AllCommands.h"
 #include "devices/widgets/DeviceUi.h"
@@ -76,6 +77,16 @@ int main(int argc, char *argv[])
     } catch (...) {
         vt::ui::showError(nullptr, vt::kMsgParamsBroken);
         return 1;
+    }
+    // A new workstation does not silently take a till number another one uses.
+    try {
+        const vt::TillRegistration till = vt::RegisterWorkstation(dm);
+        if (till.firstStart && till.shared && !till.freeNumber.isEmpty() &&
+            vt::ui::askYesNo(nullptr, vt::SharedTillQuestion(dm.TillNo, till.freeNumber)))
+            vt::ChangeTillNumber(dm, till.freeNumber);
+    } catch (const vt::DbError &e) {
+        vt::ui::showError(nullptr, e.message());
+    } catch (...) {
     }
     main.refreshFromSession();
     try {

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QDateTime>
 
 namespace vt {
 
@@ -320,6 +321,65 @@ QString NextRecordNumber(const Database &db, const QString &table, const QString
     if (width > 0)
         counter = counter.rightJustified(width, QLatin1Char('0'));
     return (stem + counter).trimmed();
+}
+
+QString NextCandidateNumber(const QString &taken)
+{
+    // Ticket numbers end in the time the ticket was started.
+    if (taken.size() >= 12) {
+        const QString tail = taken.right(12);
+        if (allDigits(tail)) {
+            const QDateTime t = QDateTime::fromString(QStringLiteral("20") + tail, QStringLiteral("yyyyMMddHHmmss"));
+            if (t.isValid())
+                return taken.left(taken.size() - 12) + t.addSecs(1).toString(QStringLiteral("yyMMddHHmmss"));
+        }
+    }
+    qsizetype start = taken.size();
+    while (start > 0 && isAsciiDigit(taken.at(start - 1)))
+        --start;
+    const qsizetype dash = taken.lastIndexOf(QLatin1Char('-'));
+    if (start < taken.size() && !(dash >= 0 && dash == start - 1)) {
+        const QString digits = taken.mid(start);
+        return taken.left(start) + incremented(digits).rightJustified(digits.size(), QLatin1Char('0'));
+    }
+    // "A100-2" -> "A100-3"; anything else gets its first suffix.
+    if (dash >= 0 && dash == start - 1 && start < taken.size())
+        return taken.left(start) + incremented(taken.mid(start));
+    return taken + QStringLiteral("-2");
+}
+
+QString InsertNumberedRow(Database &db, const QString &insertSql, QVariantList binds, int numberIndex,
+                          const std::function<QString(const QString &)> &next)
+{
+    // Both databases take a conflict on a unique index as "insert nothing" here; the
+    // statement then reports no row and the next candidate is tried.
+    const QString sql = insertSql + QStringLiteral(" ON CONFLICT DO NOTHING");
+    QString number = binds.value(numberIndex).toString();
+    for (int tries = 0; tries < 100000; ++tries) {
+        binds[numberIndex] = number;
+        if (db.runPrepared(sql, binds).numRowsAffected() > 0)
+            return number;
+        number = next(number);
+    }
+    throw DbError(QStringLiteral("找不到可用的单号：") + binds.value(numberIndex).toString(), sql);
+}
+
+QString ClaimDocumentNumber(Database &db, const QString &kind, const QString &number, const QString &owner)
+{
+    QString candidate = number;
+    for (int tries = 0; tries < 100000; ++tries) {
+        if (db.runPrepared(QStringLiteral("INSERT INTO 单据编号 (单据类型,单号,收银机) VALUES (?,?,?) ON CONFLICT DO NOTHING"),
+                           {kind, candidate, owner})
+                .numRowsAffected() > 0)
+            return candidate;
+        QSqlQuery &q = db.runPrepared(QStringLiteral("SELECT 收银机 FROM 单据编号 WHERE 单据类型=? AND 单号=?"), {kind, candidate});
+        const bool mine = q.next() && q.value(0).toString() == owner;
+        q.finish();
+        if (mine)
+            return candidate;
+        candidate = NextCandidateNumber(candidate);
+    }
+    throw DbError(QStringLiteral("找不到可用的单号：") + number, QString());
 }
 
 } // namespace vt

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantList>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -56,5 +58,28 @@ QString byteOrderKey(const Database &db, const QString &table, const QString &co
 bool PgColumnSortsInByteOrder(const Database &db, const QString &table, const QString &column);
 // The same for several (table, column) pairs, in one catalogue query for those not yet known.
 QList<bool> PgColumnsSortInByteOrder(const Database &db, const QList<std::pair<QString, QString>> &columns);
+
+// ---- document numbers that must stay unique ----
+
+// The number tried after `taken`: a number ending in a time "yyMMddhhmmss" moves on one
+// second (tickets: "NO." + operator + till + time); one ending in digits counts on at the
+// same width ("NO.2024013100007" -> "NO.2024013100008"); any other gets "-2", "-3" ...
+QString NextCandidateNumber(const QString &taken);
+
+// Inserts one numbered row. `insertSql` is a plain "INSERT INTO t (...) VALUES (...)" and
+// binds[numberIndex] the number wanted; the table has a unique index on that column. A
+// number already taken (by a row of another till, committed or about to be) is passed
+// over for the next candidate until a free one is stored: the posting neither fails nor
+// duplicates. Returns the number stored. Runs inside the caller's transaction; the
+// conflict is absorbed by the statement itself, so PostgreSQL's transaction stays usable.
+// Throws DbError.
+QString InsertNumberedRow(Database &db, const QString &insertSql, QVariantList binds, int numberIndex = 0,
+                          const std::function<QString(const QString &)> &next = NextCandidateNumber);
+
+// Claims `number` of document kind `kind` (a table name) for `owner` in 单据编号: the
+// number itself when it is free or already this owner's, else the next free candidate
+// (claimed too). For documents whose lines share one number without a header row of
+// their own (stock-in and returns to suppliers). Throws DbError.
+QString ClaimDocumentNumber(Database &db, const QString &kind, const QString &number, const QString &owner);
 
 } // namespace vt

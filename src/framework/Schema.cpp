@@ -4,6 +4,10 @@
 #include "RecordNumber.h"
 #include "TextHelpers.h"
 #include <QDate>
+#include <QDateTime>
+#include "Money.h"
+#include <cmath>
+#include <functional>
 #include <QSqlQuery>
 
 namespace vt {
@@ -173,7 +177,11 @@ QList<TableDef> buildTables()
                             "(会员信息)充次总额:$ (日常收支)日常收入:$ (日常收支)日常支出:$ (日常收支)汇总金额:$ "
                             "合计金额:$ 合计现金总额:$ 合计卡付总额:$"))
       // kept through initialization; no window uses it yet
-      << def(QStringLiteral("收款机"), QStringLiteral("ID:a 编号:t 名称:t 备注:m"));
+      // the workstations that use this database, one row each (kept through initialization)
+      << def(QStringLiteral("收款机"), QStringLiteral("ID:a 编号:t 名称:t 备注:m 标识:t 最后启动:dt"))
+      // who took a stock document's number: lines of one delivery share it, other tills
+      // get another one
+      << def(QStringLiteral("单据编号"), QStringLiteral("ID:a 单据类型:t 单号:t 收银机:t"));
     return t;
 }
 
@@ -183,6 +191,12 @@ QList<IndexDef> buildIndexes()
         IndexDef d{QString::fromUtf8(t), {}};
         for (const char *c : cols)
             d.columns << QString::fromUtf8(c);
+        return d;
+    };
+    // Document numbers are unique by the database itself, whatever the tills do.
+    auto ux = [&ix](const char *t, std::initializer_list<const char *> cols) {
+        IndexDef d = ix(t, cols);
+        d.unique = true;
         return d;
     };
     return {
@@ -213,13 +227,14 @@ QList<IndexDef> buildIndexes()
         ix("商品退货信息", {"单号"}), ix("商品退货信息", {"退货日期", "店号", "操作员", "退货数", "退货总额"}),
         ix("商品报损", {"报损日期", "店号", "操作员", "报损数量", "损失金额"}),
         ix("商品盘点", {"盘点日期", "店号", "操作员", "盘盈数量", "盘盈金额", "盘亏数量", "盘亏金额"}),
-        ix("销售单", {"单号"}), ix("销售单", {"会员编号"}),
+        ux("销售单", {"单号"}), ix("销售单", {"会员编号"}),
         ix("销售单", {"开单时间", "店号", "操作员", "数量", "总金额", "扣计次总数", "总利润", "现金支付", "找零金额", "卡内支付"}),
         ix("销售单信息", {"销售单号"}), ix("销售单信息", {"销售时间"}), ix("销售单信息", {"商品编号"}),
-        ix("退货单", {"单号"}), ix("退货单", {"开单时间", "店号", "操作员", "数量", "总金额", "总减少利润", "退付现金", "退回卡内"}),
+        ux("退货单", {"单号"}), ix("退货单", {"开单时间", "店号", "操作员", "数量", "总金额", "总减少利润", "退付现金", "退回卡内"}),
         ix("退货单信息", {"退货单号"}), ix("退货单信息", {"退货时间"}), ix("退货单信息", {"原销售单号"}),
-        ix("销售挂单", {"单号"}), ix("销售挂单信息", {"挂单单号"}),
-        ix("退货挂单", {"单号"}), ix("退货挂单信息", {"挂单单号"}),
+        ux("销售挂单", {"单号"}), ix("销售挂单信息", {"挂单单号"}),
+        ux("退货挂单", {"单号"}), ix("退货挂单信息", {"挂单单号"}),
+        ux("单据编号", {"单据类型", "单号"}), ix("收款机", {"编号"}),
         ix("日常收支信息", {"收支日期"}), ix("日常收支信息", {"登记日期", "店号", "操作员", "收支金额"}),
         ix("信息统计", {"开始日期"}),
     };
@@ -227,7 +242,8 @@ QList<IndexDef> buildIndexes()
 
 QString indexName(const IndexDef &ix)
 {
-    return QStringLiteral("ix_") + ix.table + QLatin1Char('_') + ix.columns.join(QLatin1Char('_'));
+    return (ix.unique ? QStringLiteral("ux_") : QStringLiteral("ix_")) + ix.table + QLatin1Char('_') +
+           ix.columns.join(QLatin1Char('_'));
 }
 
 } // namespace
@@ -256,6 +272,31 @@ const QList<IndexDef> &indexes()
 {
     static const QList<IndexDef> i = buildIndexes();
     return i;
+}
+
+const QList<NumberedDocument> &numberedDocuments()
+{
+    static const QList<NumberedDocument> d{
+        {QStringLiteral("销售单"), QStringLiteral("开单时间"), QStringLiteral("总金额"), QStringLiteral("数量"),
+         QStringLiteral("销售单信息"), QStringLiteral("销售单号"), QStringLiteral("销售时间"), QStringLiteral("合计金额"),
+         QStringLiteral("数量"), true},
+        {QStringLiteral("退货单"), QStringLiteral("开单时间"), QStringLiteral("总金额"), QStringLiteral("数量"),
+         QStringLiteral("退货单信息"), QStringLiteral("退货单号"), QStringLiteral("退货时间"), QStringLiteral("合计金额"),
+         QStringLiteral("数量"), true},
+        {QStringLiteral("销售挂单"), QStringLiteral("挂单时间"), QStringLiteral("总金额"), QStringLiteral("总数量"),
+         QStringLiteral("销售挂单信息"), QStringLiteral("挂单单号"), QString(), QStringLiteral("合计金额"),
+         QStringLiteral("数量"), false},
+        {QStringLiteral("退货挂单"), QStringLiteral("挂单时间"), QStringLiteral("总金额"), QStringLiteral("总数量"),
+         QStringLiteral("退货挂单信息"), QStringLiteral("挂单单号"), QString(), QStringLiteral("合计金额"),
+         QStringLiteral("数量"), false},
+    };
+    return d;
+}
+
+const QStringList &claimedDocumentTables()
+{
+    static const QStringList t{QStringLiteral("商品进货信息"), QStringLiteral("商品退货信息")};
+    return t;
 }
 
 int textLength(const QString &text)
@@ -584,6 +625,179 @@ void roundStoredMoney(Database &db)
     }
 }
 
+// ---- version 4: duplicate document numbers ----
+
+struct DocRow {
+    qint64 id = 0;
+    QString time;
+    Money amount;
+    double quantity = 0;
+};
+
+QString timeText(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return v.toString().left(19).replace(QLatin1Char('T'), QLatin1Char(' '));
+}
+
+QList<DocRow> docRows(Database &db, const QString &table, const QString &key, const QString &time, const QString &amount,
+                      const QString &quantity, const QString &number)
+{
+    QList<DocRow> out;
+    const QString timeCol = time.isEmpty() ? QStringLiteral("NULL") : time;
+    QSqlQuery q = db.run(QStringLiteral("SELECT ID,%1,%2,%3 FROM %4 WHERE %5=? ORDER BY ID")
+                             .arg(timeCol, amount, quantity, Dialect::ident(table), key),
+                         {number});
+    while (q.next())
+        out.append({q.value(0).toLongLong(), timeText(q.value(1)), Money::fromVariant(q.value(2)), q.value(3).toDouble()});
+    return out;
+}
+
+// Which header each line of one duplicated number belongs to (index into headers). A line
+// written at a header's posting time belongs to it; lines whose time fits several headers
+// are shared out so that every header's amount and quantity add up; failing that, a line
+// goes to the header written next to it (after it when lines came first, else before it).
+QList<int> assignLines(const QList<DocRow> &headers, const QList<DocRow> &lines, bool linesFirst)
+{
+    const int k = int(headers.size());
+    QList<int> owner(lines.size(), -1);
+    QList<QList<int>> candidates(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        for (int h = 0; h < k; ++h)
+            if (!lines[i].time.isEmpty() && lines[i].time == headers[h].time)
+                candidates[i] << h;
+        if (candidates[i].size() == 1)
+            owner[i] = candidates[i].first();
+        else if (candidates[i].isEmpty())
+            for (int h = 0; h < k; ++h)
+                candidates[i] << h;
+    }
+    QList<Money> amountLeft;
+    QList<qint64> quantityLeft;   // thousandths
+    for (const DocRow &h : headers) {
+        amountLeft << h.amount;
+        quantityLeft << std::llround(h.quantity * 1000);
+    }
+    QList<int> open;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (owner[i] >= 0) {
+            amountLeft[owner[i]] -= lines[i].amount;
+            quantityLeft[owner[i]] -= std::llround(lines[i].quantity * 1000);
+        } else {
+            open << i;
+        }
+    }
+    int steps = 0;
+    std::function<bool(int)> place = [&](int at) -> bool {
+        if (++steps > 200000)
+            return false;
+        if (at == open.size()) {
+            for (int h = 0; h < k; ++h)
+                if (!amountLeft[h].isZero() || quantityLeft[h] != 0)
+                    return false;
+            return true;
+        }
+        const int i = open[at];
+        for (int h : candidates[i]) {
+            owner[i] = h;
+            amountLeft[h] -= lines[i].amount;
+            quantityLeft[h] -= std::llround(lines[i].quantity * 1000);
+            if (place(at + 1))
+                return true;
+            amountLeft[h] += lines[i].amount;
+            quantityLeft[h] += std::llround(lines[i].quantity * 1000);
+        }
+        owner[i] = -1;
+        return false;
+    };
+    if (!open.isEmpty() && !place(0)) {
+        for (int i : open) {
+            int best = linesFirst ? k - 1 : 0;
+            for (int h = 0; h < k; ++h) {
+                if (linesFirst && headers[h].id > lines[i].id) {
+                    best = h;
+                    break;
+                }
+                if (!linesFirst && headers[h].id < lines[i].id)
+                    best = h;
+            }
+            owner[i] = best;
+        }
+    }
+    return owner;
+}
+
+// Every document number held by more than one header: the first header (in posting order)
+// keeps it, the others become "<number>-2", "<number>-3" ... with their own lines, and a
+// return that names the old sale number follows the goods to the ticket that sold them.
+// Each renumbering is written to the operation log.
+void separateDuplicateNumbers(Database &db)
+{
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    for (const NumberedDocument &d : numberedDocuments()) {
+        QStringList numbers;
+        QSqlQuery q = db.run(QStringLiteral("SELECT 单号 FROM %1 WHERE 单号 IS NOT NULL GROUP BY 单号 HAVING COUNT(*)>1")
+                                 .arg(Dialect::ident(d.header)));
+        while (q.next())
+            numbers << q.value(0).toString();
+        q.finish();
+        for (const QString &number : numbers) {
+            const QList<DocRow> headers =
+                docRows(db, d.header, QStringLiteral("单号"), d.headerTime, d.headerAmount, d.headerQuantity, number);
+            const QList<DocRow> lines = docRows(db, d.lines, d.lineKey, d.lineTime, d.lineAmount, d.lineQuantity, number);
+            const QList<int> owner = assignLines(headers, lines, d.linesFirst);
+            QStringList renamed{number};
+            int suffix = 2;
+            for (int h = 1; h < headers.size(); ++h) {
+                QString fresh;
+                do
+                    fresh = number + QLatin1Char('-') + QString::number(suffix++);
+                while (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE 单号=?").arg(Dialect::ident(d.header)), {fresh}).isValid());
+                renamed << fresh;
+                db.run(QStringLiteral("UPDATE %1 SET 单号=? WHERE ID=?").arg(Dialect::ident(d.header)), {fresh, headers[h].id});
+                for (int i = 0; i < lines.size(); ++i)
+                    if (owner[i] == h)
+                        db.run(QStringLiteral("UPDATE %1 SET %2=? WHERE ID=?").arg(Dialect::ident(d.lines), d.lineKey),
+                               {fresh, lines[i].id});
+                db.run(QStringLiteral("INSERT INTO 操作日志 (操作时间,操作员,收银机,事件) VALUES (?,?,?,?)"),
+                       {now, QStringLiteral("系统"), QString(),
+                        QStringLiteral("[单号重复],%1中重复的单号%2改为%3").arg(d.header, number, fresh)});
+            }
+            if (d.header != QStringLiteral("销售单"))
+                continue;
+            // Returns name the sale they came from: follow the goods where only one ticket sold them.
+            for (const QString &returnLines : {QStringLiteral("退货单信息"), QStringLiteral("退货挂单信息")}) {
+                QSqlQuery r = db.run(QStringLiteral("SELECT ID,商品编号 FROM %1 WHERE 原销售单号=?").arg(returnLines), {number});
+                QList<std::pair<qint64, QString>> refs;
+                while (r.next())
+                    refs.append({r.value(0).toLongLong(), r.value(1).toString()});
+                r.finish();
+                for (const auto &[id, goods] : refs) {
+                    QStringList sold;
+                    for (const QString &n : renamed)
+                        if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2=? AND 商品编号=?").arg(d.lines, d.lineKey), {n, goods})
+                                .isValid())
+                            sold << n;
+                    if (sold.size() == 1 && sold.first() != number)
+                        db.run(QStringLiteral("UPDATE %1 SET 原销售单号=? WHERE ID=?").arg(returnLines), {sold.first(), id});
+                }
+            }
+        }
+        // The plain index the unique one replaces.
+        db.run(QStringLiteral("DROP INDEX IF EXISTS %1").arg(Dialect::ident(QStringLiteral("ix_") + d.header + QStringLiteral("_单号"))));
+    }
+    // Numbers stock documents already use belong to no till of today.
+    for (const QString &t : claimedDocumentTables())
+        db.run(QStringLiteral("INSERT INTO 单据编号 (单据类型,单号,收银机) SELECT DISTINCT CAST(? AS TEXT),单号,'' FROM %1 "
+                              "WHERE 单号 IS NOT NULL AND 单号<>'' AND NOT EXISTS (SELECT 1 FROM 单据编号 c "
+                              "WHERE c.单据类型=? AND c.单号=%1.单号%2)")
+                   .arg(Dialect::ident(t), db.dialect().isPostgres() ? QStringLiteral(" COLLATE \"C\"") : QString()),
+               {t, t});
+}
+
 } // namespace
 
 bool hasLogFunction(const Database &db)
@@ -630,6 +844,9 @@ void ensure(Database &db)
                 db.run(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(Dialect::ident(t.name), Dialect::ident(c.name), columnSql(d, c.type)));
         }
     }
+    // Version 4: the duplicates a unique number index would refuse are told apart first.
+    if (have < 4)
+        separateDuplicateNumbers(db);
     // Only missing indexes are created: on PostgreSQL even CREATE INDEX IF NOT EXISTS locks
     // its table against writes, and a till starting while another posts would otherwise
     // queue behind it (or deadlock with it).
@@ -640,8 +857,9 @@ void ensure(Database &db)
         QStringList cols;
         for (const QString &c : ix.columns)
             cols << Dialect::ident(c);
-        db.run(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                   .arg(Dialect::ident(indexName(ix)), Dialect::ident(ix.table), cols.join(QLatin1Char(','))));
+        db.run(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+                   .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), Dialect::ident(indexName(ix)),
+                        Dialect::ident(ix.table), cols.join(QLatin1Char(','))));
     }
     // A numbered column made in the server's locale (before numbered columns got byte
     // order) gets an index in byte order, so numbering reads one entry instead of sorting.

@@ -24,6 +24,7 @@ struct TableDef {
 struct IndexDef {
     QString table;
     QStringList columns;
+    bool unique = false;
 };
 
 namespace schema {
@@ -32,11 +33,22 @@ namespace schema {
 //   1  tables, indexes and seed rows
 //   2  substring (trigram) indexes of textIndexes()
 //   3  SQLite money columns rounded to cents once
-constexpr int kCurrentVersion = 3;
+//   4  document numbers unique: duplicates told apart by "-2", "-3" ... in posting order
+constexpr int kCurrentVersion = 4;
 
 const QList<TableDef> &tables();
 const TableDef *table(const QString &name);
 const QList<IndexDef> &indexes();
+
+// A document whose number is unique: its header table and the lines that carry the number.
+struct NumberedDocument {
+    QString header, headerTime, headerAmount, headerQuantity;
+    QString lines, lineKey, lineTime, lineAmount, lineQuantity;
+    bool linesFirst;   // lines were written before their header
+};
+const QList<NumberedDocument> &numberedDocuments();
+// Document numbers kept in 单据编号 (numbers shared by the lines of one document).
+const QStringList &claimedDocumentTables();
 // Substring indexes for the pick lists' "contains" terms.
 const QList<TextIndex> &textIndexes();
 // Gram indexes for the pick lists' terms of one or two characters.

@@ -338,6 +338,36 @@ void checkOrphans(const Database &db, const S &lines, const S &lineKey, const S 
          });
 }
 
+// One number, one document: a number two headers share mixes two customers' lines.
+void checkDuplicateNumbers(const Database &db, const S &header, QList<LedgerFinding> &out)
+{
+    each(db, QStringLiteral("SELECT 单号, COUNT(*) FROM %1 WHERE 单号 IS NOT NULL GROUP BY 单号 HAVING COUNT(*)>1").arg(header),
+         [&](const QSqlQuery &q) {
+             const S number = q.value(0).toString();
+             out.append({LedgerFinding::Kind::DuplicateNumber, number, S("单号"),
+                         QStringLiteral("%1中有%2张单据使用同一个单号[%3]").arg(header, num(q.value(1).toLongLong()), number)});
+         });
+}
+
+// What returns refunded for the goods of a sale ticket, against what the ticket charged.
+void checkRefunds(const Database &db, QList<LedgerFinding> &out)
+{
+    each(db, S("SELECT r.原销售单号, r.商品编号, r.s, COALESCE(l.s,0) FROM "
+               "(SELECT 原销售单号, 商品编号, SUM(合计金额) AS s FROM 退货单信息 WHERE 原销售单号 IS NOT NULL AND 原销售单号<>'' "
+               "GROUP BY 原销售单号, 商品编号) r LEFT JOIN "
+               "(SELECT 销售单号, 商品编号, SUM(合计金额) AS s FROM 销售单信息 GROUP BY 销售单号, 商品编号) l "
+               "ON l.销售单号=r.原销售单号 AND l.商品编号=r.商品编号 WHERE r.s > COALESCE(l.s,0)+0.005"),
+         [&](const QSqlQuery &q) {
+             const S ticket = q.value(0).toString(), goods = q.value(1).toString();
+             const Money refunded = Money::fromVariant(q.value(2)), charged = Money::fromVariant(q.value(3));
+             if (refunded <= charged)
+                 return;
+             out.append({LedgerFinding::Kind::Refund, ticket + QLatin1Char('/') + goods, S("合计金额"),
+                         QStringLiteral("销售单[%1]的商品[%2]已退款%3，超过该单收取的%4")
+                             .arg(ticket, goods, refunded.toString(), charged.toString())});
+         });
+}
+
 // ---------------------------------------------------------------- day totals
 
 // A sum's name in a finding: the document columns it adds up.
@@ -443,6 +473,9 @@ LedgerReport CheckLedger(const Database &db)
         checkOrphans(db, S("退货单信息"), S("退货单号"), S("退货单"), S("退货单"), r.findings);
         checkOrphans(db, S("销售挂单信息"), S("挂单单号"), S("销售挂单"), S("销售挂单"), r.findings);
         checkOrphans(db, S("退货挂单信息"), S("挂单单号"), S("退货挂单"), S("退货挂单"), r.findings);
+        for (const S &header : {S("销售单"), S("退货单"), S("销售挂单"), S("退货挂单")})
+            checkDuplicateNumbers(db, header, r.findings);
+        checkRefunds(db, r.findings);
         checkDayTotals(db, r.findings);
     } catch (const DbError &e) {
         r.error = e.message();

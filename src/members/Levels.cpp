@@ -153,6 +153,8 @@ OpResult DeleteLevel(TDM &dm, qint64 id)
             return OpResult::fail(kMsgLevelWalkInNoDelete);
         q.finish();
         db.run(QStringLiteral("DELETE FROM 会员级别 WHERE ID=?"), {id});
+        // Members whose points another band holds move there; the rest keep their level.
+        FixMemberPointsAndLevels(db);
         tx.commit();
     } catch (const DbError &e) {
         return OpResult::fail(e.message());
@@ -164,12 +166,16 @@ OpResult DeleteLevel(TDM &dm, qint64 id)
 
 namespace {
 
+// The walk-in member's level (0 to 0 points) is for the walk-in member alone: a card
+// member with no points keeps the level he has instead of getting its price.
+const QString kNotWalkInLevel = QStringLiteral(" AND (l.级别名称<>'无卡会员' OR 会员档案.类型='无卡会员')");
+
 // Every member.
 void fixUp(Database &db)
 {
     // The band holding a member's points; of overlapping bands the one created last.
     const QString band = QStringLiteral(
-        "FROM 会员级别 l WHERE 会员档案.积分>=l.\"积分区间(下限)\" AND 会员档案.积分<=l.\"积分区间(上限)\"");
+        "FROM 会员级别 l WHERE 会员档案.积分>=l.\"积分区间(下限)\" AND 会员档案.积分<=l.\"积分区间(上限)\"") + kNotWalkInLevel;
     const QString level = QStringLiteral("(SELECT l.级别名称 ") + band + QStringLiteral(" ORDER BY l.ID DESC") +
                           db.dialect().limitClause(1) + QLatin1Char(')');
     Transaction tx(db);
@@ -212,7 +218,7 @@ void FixMemberPointsAndLevels(Database &db, const QStringList &memberNumbers)
         return;
     const QString points = QStringLiteral("(CASE WHEN 会员档案.积分<0 THEN 0 ELSE 会员档案.积分 END)");
     const QString band = QStringLiteral("FROM 会员级别 l WHERE %1>=l.\"积分区间(下限)\" AND %1<=l.\"积分区间(上限)\"")
-                             .arg(points);
+                             .arg(points) + kNotWalkInLevel;
     const QString level = QStringLiteral("(SELECT l.级别名称 ") + band + QStringLiteral(" ORDER BY l.ID DESC") +
                           db.dialect().limitClause(1) + QLatin1Char(')');
     const QString inBand = QStringLiteral("是否根据积分自动升级=? AND EXISTS (SELECT 1 ") + band + QLatin1Char(')');

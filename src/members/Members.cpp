@@ -1,4 +1,5 @@
 #include "Members.h"
+#include "Levels.h"
 #include "MemberLock.h"
 #include "framework/TextHelpers.h"
 #include "app/TDM.h"
@@ -376,9 +377,11 @@ OpResult SaveMember(TDM &dm, const MemberEdit &edit, qint64 *newId)
                                  values);
             id = q.next() ? q.value(0).toLongLong() : 0;
             const Parameters &p = dm.params;
-            if (!introducer.isEmpty() && p.是否每推荐会员一名一次性奖励积分)
+            if (!introducer.isEmpty() && p.是否每推荐会员一名一次性奖励积分) {
                 db.run(QStringLiteral("UPDATE 会员档案 SET 积分=COALESCE(积分,0)+? WHERE 编号=?"),
                        {p.每推荐会员一名一次性奖励积分, introducer});
+                FixMemberPointsAndLevels(db, {introducer});
+            }
         } else {
             QStringList sets;
             QVariantList binds;

@@ -2,6 +2,7 @@
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/Dialect.h"
+#include "framework/RecordNumber.h"
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -25,7 +26,8 @@ QVariant orNull(const QString &text)
     return text.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(text);
 }
 
-void insertHeader(Database &db, ParkKind kind, const QString &number, const QString &nowText, const QString &operatorName,
+// Returns the number stored: the one asked for, or the next free one.
+QString insertHeader(Database &db, ParkKind kind, const QString &number, const QString &nowText, const QString &operatorName,
                   const TicketMember &m, Quantity quantity, std::int64_t counts, Money total)
 {
     const bool sale = kind == ParkKind::Sale;
@@ -35,11 +37,13 @@ void insertHeader(Database &db, ParkKind kind, const QString &number, const QStr
     if (sale)
         binds << qint64(counts);
     binds << total.toVariant() << false;
-    db.run(QStringLiteral("INSERT INTO ") + ParkedTable(kind) +
-               QStringLiteral(" (单号,挂单时间,操作员,会员编号,会员卡号,会员姓名,会员类型,会员级别,卡内金额,卡内次数,累计积分,会员打折率,总数量,") +
-               (sale ? QStringLiteral("扣计次总数,") : QString()) + QStringLiteral("总金额,是否失效) VALUES (") +
-               QStringLiteral("?,").repeated(binds.size() - 1) + QStringLiteral("?)"),
-           binds);
+    return InsertNumberedRow(
+        db,
+        QStringLiteral("INSERT INTO ") + ParkedTable(kind) +
+            QStringLiteral(" (单号,挂单时间,操作员,会员编号,会员卡号,会员姓名,会员类型,会员级别,卡内金额,卡内次数,累计积分,会员打折率,总数量,") +
+            (sale ? QStringLiteral("扣计次总数,") : QString()) + QStringLiteral("总金额,是否失效) VALUES (") +
+            QStringLiteral("?,").repeated(binds.size() - 1) + QStringLiteral("?)"),
+        binds);
 }
 
 QString newParkNumber(TDM &dm, ParkKind kind, const QDateTime &now)
@@ -150,8 +154,7 @@ OpResult ParkSale(TDM &dm, const SaleTicket &ticket, QString *number, const QDat
     Database &db = dm.db();
     try {
         Transaction tx(db);
-        const QString no = newParkNumber(dm, ParkKind::Sale, now);
-        insertHeader(db, ParkKind::Sale, no, dateTimeText(now), dm.CurrentOperatorName.trimmed(), ticket.member(),
+        const QString no = insertHeader(db, ParkKind::Sale, newParkNumber(dm, ParkKind::Sale, now), dateTimeText(now), dm.CurrentOperatorName.trimmed(), ticket.member(),
                      ticket.totalQuantity(), ticket.countsTotal(), ticket.total());
         for (const SaleLine &l : ticket.lines())
             db.run(QStringLiteral("INSERT INTO 销售挂单信息 (挂单单号,商品编号,商品条形码,商品辅助条码,商品名称,商品属性,商品类型,数量,原单价,单价,"
@@ -179,8 +182,7 @@ OpResult ParkReturn(TDM &dm, const ReturnTicket &ticket, QString *number, const 
     Database &db = dm.db();
     try {
         Transaction tx(db);
-        const QString no = newParkNumber(dm, ParkKind::Return, now);
-        insertHeader(db, ParkKind::Return, no, dateTimeText(now), dm.CurrentOperatorName.trimmed(), ticket.member(),
+        const QString no = insertHeader(db, ParkKind::Return, newParkNumber(dm, ParkKind::Return, now), dateTimeText(now), dm.CurrentOperatorName.trimmed(), ticket.member(),
                      ticket.totalQuantity(), 0, ticket.total());
         for (const ReturnLine &rl : ticket.lines()) {
             const SaleLine &l = rl.line;

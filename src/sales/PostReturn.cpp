@@ -1,4 +1,5 @@
 #include "PostReturn.h"
+#include "framework/RecordNumber.h"
 #include "framework/Schema.h"
 #include "framework/TransientRetry.h"
 #include "PostSale.h"
@@ -99,11 +100,13 @@ static PostReturnResult PostReturnOnce(TDM &dm, const ReturnTicket &ticket, cons
         // Lines taken from sale tickets bring back at most what each ticket has left; the
         // ticket row is locked so that two tills cannot both take back its last piece.
         QMap<QString, QMap<QString, Quantity>> taken;
+        QMap<QString, QMap<QString, Money>> refunded;
         QMap<QString, QString> names;
         for (const ReturnLine &l : ticket.lines()) {
             if (l.sourceTicket.isEmpty())
                 continue;
             taken[l.sourceTicket][l.line.goodsNumber] += l.line.quantity;
+            refunded[l.sourceTicket][l.line.goodsNumber] += l.line.amount;
             names[l.line.goodsNumber] = l.line.name.trimmed();
         }
         for (auto t = taken.cbegin(); t != taken.cend(); ++t) {
@@ -115,6 +118,15 @@ static PostReturnResult PostReturnOnce(TDM &dm, const ReturnTicket &ticket, cons
                 if (g.value() > rest)
                     return refuse(OpResult::fail(ReturnOverSoldMessage(names.value(g.key()), t.key(),
                                                                        std::max(rest, Quantity()).toString()),
+                                                 kSaleFieldQuantity));
+            }
+            // Never more money back than the ticket charged for the goods, less earlier refunds.
+            const QMap<QString, Money> amountLeft = RefundableAmounts(db, t.key());
+            const QMap<QString, Money> &asked = refunded[t.key()];
+            for (auto g = asked.cbegin(); g != asked.cend(); ++g) {
+                const Money rest = amountLeft.value(g.key());
+                if (g.value() > rest)
+                    return refuse(OpResult::fail(ReturnOverChargedMessage(names.value(g.key()), t.key(), std::max(rest, Money())),
                                                  kSaleFieldQuantity));
             }
         }
@@ -132,9 +144,8 @@ static PostReturnResult PostReturnOnce(TDM &dm, const ReturnTicket &ticket, cons
         }
         const Money balance = locked.balance;
 
-        const QString number = PostingTicketNumber(dm, ticket.number, now, QStringLiteral("退货单"));
+        const QString candidate = PostingTicketNumber(dm, ticket.number, now, QStringLiteral("退货单"));
 
-        rec.number = number;
         rec.time = now;
         rec.shop = dm.params.店铺编号.trimmed();
         rec.operatorName = dm.CurrentOperatorName.trimmed();
@@ -149,6 +160,18 @@ static PostReturnResult PostReturnOnce(TDM &dm, const ReturnTicket &ticket, cons
         rec.card = payment.card;
         rec.remark = payment.remark.trimmed();
         rec.lines = ticket.saleLines();
+
+        // The header first, under the number it can have (see PostSale).
+        const QString number = InsertNumberedRow(
+            db,
+            QStringLiteral("INSERT INTO 退货单 (单号,开单时间,店号,操作员,付款方式,会员编号,会员卡号,会员姓名,会员类型,原卡内金额,"
+                           "数量,总金额,总减少利润,应退金额,退付现金,退回卡内,现卡内余额,备注) "
+                           "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            {candidate, nowText, rec.shop, rec.operatorName, rec.paymentKind, member.number.trimmed(), member.card.trimmed(),
+             member.name.trimmed(), member.type.trimmed(), rec.balanceBefore.toVariant(), rec.quantity.toDouble(),
+             rec.total.toVariant(), rec.profitTotal.toVariant(), rec.total.toVariant(), rec.cash.toVariant(),
+             rec.card.toVariant(), rec.balanceAfter().toVariant(), rec.remark});
+        rec.number = number;
 
         Money pointsAmount;
         Quantity pointsQuantity;
@@ -166,14 +189,6 @@ static PostReturnResult PostReturnOnce(TDM &dm, const ReturnTicket &ticket, cons
                 pointsQuantity += l.quantity;
             }
         }
-
-        db.run(QStringLiteral("INSERT INTO 退货单 (单号,开单时间,店号,操作员,付款方式,会员编号,会员卡号,会员姓名,会员类型,原卡内金额,"
-                              "数量,总金额,总减少利润,应退金额,退付现金,退回卡内,现卡内余额,备注) "
-                              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-               {number, nowText, rec.shop, rec.operatorName, rec.paymentKind, member.number.trimmed(), member.card.trimmed(),
-                member.name.trimmed(), member.type.trimmed(), rec.balanceBefore.toVariant(), rec.quantity.toDouble(),
-                rec.total.toVariant(), rec.profitTotal.toVariant(), rec.total.toVariant(), rec.cash.toVariant(),
-                rec.card.toVariant(), rec.balanceAfter().toVariant(), rec.remark});
 
         db.run(QStringLiteral("UPDATE 会员档案 SET 购买数量=COALESCE(购买数量,0)-?,") + moneyAddSql(db.dialect(), QStringLiteral("购买总额")) +
                    QLatin1Char(',') + moneyAddSql(db.dialect(), QStringLiteral("卡内金额")) + QStringLiteral(" WHERE 编号=?"),

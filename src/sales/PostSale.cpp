@@ -1,4 +1,5 @@
 #include "PostSale.h"
+#include "framework/RecordNumber.h"
 #include "framework/Schema.h"
 #include "framework/TransientRetry.h"
 #include "accounts/Points.h"
@@ -90,10 +91,9 @@ PostingMember LockPostingMember(Database &db, const QString &memberNumber)
 
 QString PostingTicketNumber(TDM &dm, const QString &number, const QDateTime &now, const QString &table)
 {
-    Database &db = dm.db();
-    if (!number.isEmpty() && !TicketNumberTaken(db, number, table))
-        return number;
-    return NewTicketNumber(db, dm.CurrentOperatorNo, dm.TillNo, now, table);
+    if (!number.trimmed().isEmpty())
+        return number.trimmed();
+    return NewTicketNumber(dm.db(), dm.CurrentOperatorNo, dm.TillNo, now, table);
 }
 
 QStringList PostMemberPoints(TDM &dm, const QString &memberNumber, const QString &introducer, double units,
@@ -256,9 +256,8 @@ static PostSaleResult PostSaleOnce(TDM &dm, const SaleTicket &ticket, const Sett
         if (ticket.countsTotal() > 0 && ticket.countsTotal() > counts)
             return refuse(OpResult::fail(kMsgSettleCountsShort, kSaleFieldMember));
 
-        const QString number = PostingTicketNumber(dm, ticket.number, now, QStringLiteral("销售单"));
+        const QString candidate = PostingTicketNumber(dm, ticket.number, now, QStringLiteral("销售单"));
 
-        rec.number = number;
         rec.time = now;
         rec.shop = dm.params.店铺编号.trimmed();
         rec.operatorName = dm.CurrentOperatorName.trimmed();
@@ -282,6 +281,21 @@ static PostSaleResult PostSaleOnce(TDM &dm, const SaleTicket &ticket, const Sett
         rec.remark = payment.remark.trimmed();
         rec.lines = ticket.lines();
 
+        // The header first: it takes the ticket's number, or the next free one when
+        // another till took that meanwhile, and the lines carry the number it got.
+        const QString number = InsertNumberedRow(
+            db,
+            QStringLiteral("INSERT INTO 销售单 (单号,开单时间,店号,操作员,付款方式,会员编号,会员卡号,会员姓名,会员类型,原卡内金额,"
+                           "原卡内次数,数量,扣计次总数,总金额,原总金额,折让金额,整单打折率,总利润,应收金额,现金支付,卡内支付,"
+                           "找零金额,现卡内余额,现卡内余次,备注) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            {candidate, nowText, rec.shop, rec.operatorName, rec.paymentKind, member.number.trimmed(), member.card.trimmed(),
+             member.name.trimmed(), member.type.trimmed(), rec.balanceBefore.toVariant(), qint64(rec.countsBefore),
+             rec.quantity.toDouble(), qint64(rec.counts), rec.total.toVariant(), rec.retailTotal.toVariant(),
+             rec.discountTotal.toVariant(), rec.rate.toDouble(), rec.profitTotal.toVariant(), rec.total.toVariant(),
+             rec.cash.toVariant(), rec.card.toVariant(), rec.change.toVariant(), rec.balanceAfter().toVariant(),
+             qint64(rec.countsAfter()), rec.remark});
+        rec.number = number;
+
         Money pointsAmount;
         Quantity pointsQuantity;
         for (const SaleLine &l : ticket.lines()) {
@@ -297,16 +311,6 @@ static PostSaleResult PostSaleOnce(TDM &dm, const SaleTicket &ticket, const Sett
                 pointsQuantity += l.quantity - Quantity::whole(l.countsTaken);
             }
         }
-
-        exec(db, QStringLiteral("INSERT INTO 销售单 (单号,开单时间,店号,操作员,付款方式,会员编号,会员卡号,会员姓名,会员类型,原卡内金额,"
-                                "原卡内次数,数量,扣计次总数,总金额,原总金额,折让金额,整单打折率,总利润,应收金额,现金支付,卡内支付,"
-                                "找零金额,现卡内余额,现卡内余次,备注) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-             {number, nowText, rec.shop, rec.operatorName, rec.paymentKind, member.number.trimmed(), member.card.trimmed(),
-              member.name.trimmed(), member.type.trimmed(), rec.balanceBefore.toVariant(), qint64(rec.countsBefore),
-              rec.quantity.toDouble(), qint64(rec.counts), rec.total.toVariant(), rec.retailTotal.toVariant(),
-              rec.discountTotal.toVariant(), rec.rate.toDouble(), rec.profitTotal.toVariant(), rec.total.toVariant(),
-              rec.cash.toVariant(), rec.card.toVariant(), rec.change.toVariant(), rec.balanceAfter().toVariant(),
-              qint64(rec.countsAfter()), rec.remark});
 
         exec(db, QStringLiteral("UPDATE 会员档案 SET 购买数量=COALESCE(购买数量,0)+?,") + moneyAddSql(db.dialect(), QStringLiteral("购买总额")) +
                      QLatin1Char(',') + moneyAddSql(db.dialect(), QStringLiteral("卡内金额")) +

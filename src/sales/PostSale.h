@@ -126,7 +126,8 @@ struct PostingMember {
 };
 PostingMember LockPostingMember(Database &db, const QString &memberNumber);
 
-// The ticket's own number, or a new one when it is blank or `table` already holds it.
+// The number a posting tries first: the ticket's own, or a new one when it is blank. The
+// header insert moves on to the next free number when it is taken (InsertNumberedRow).
 QString PostingTicketNumber(TDM &dm, const QString &number, const QDateTime &now, const QString &table);
 
 // The member's points moved by `units` and `amount` (negative for a return) and its

@@ -2,6 +2,7 @@
 #include "framework/Database.h"
 #include <QMap>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace vt {
@@ -34,7 +35,22 @@ void recompute(SaleLine &l)
     l.profit = l.amount - l.cost * l.quantity;
 }
 
+// Keeps a line taken from a sale ticket within what that ticket charged for it.
+void capRefund(SaleLine &l, const std::optional<Money> &cap)
+{
+    if (cap && l.amount > *cap) {
+        l.amount = *cap;
+        l.profit = l.amount - l.cost * l.quantity;
+    }
+}
+
 } // namespace
+
+QString ReturnOverChargedMessage(const QString &goodsName, const QString &ticket, Money left)
+{
+    return QStringLiteral("商品[") + goodsName + QStringLiteral("]的退款金额超过了原销售单") + ticket +
+           QStringLiteral("中尚可退还的金额") + left.toString() + QStringLiteral("元,请您重新输入");
+}
 
 QString ReturnOverSoldMessage(const QString &goodsName, const QString &ticket, const QString &left)
 {
@@ -126,6 +142,7 @@ OpResult ReturnTicket::enterPrice(const QString &typed)
     SaleLine line = m_lines.last().line;
     line.price = price;
     recompute(line);
+    capRefund(line, m_lines.last().refundCap);
     replaceLast(line);
     return OpResult::success();
 }
@@ -148,6 +165,7 @@ OpResult ReturnTicket::enterRate(const QString &typed)
     SaleLine line = m_lines.last().line;
     line.price = ApplyRate(line.retail, rate);
     recompute(line);
+    capRefund(line, m_lines.last().refundCap);
     replaceLast(line);
     return OpResult::success();
 }
@@ -163,6 +181,7 @@ OpResult ReturnTicket::changeLastQuantity(const QString &typed)
     SaleLine line = m_lines.last().line;
     line.quantity = q;
     recompute(line);
+    capRefund(line, m_lines.last().refundCap);
     replaceLast(line);
     return OpResult::success();
 }
@@ -212,6 +231,18 @@ QMap<QString, Quantity> ReturnableQuantities(const Database &db, const QString &
     return left;
 }
 
+QMap<QString, Money> RefundableAmounts(const Database &db, const QString &saleTicket)
+{
+    QMap<QString, Money> left;
+    QSqlQuery q = db.run(QStringLiteral("SELECT 商品编号,SUM(合计金额) FROM 销售单信息 WHERE 销售单号=? GROUP BY 商品编号"), {saleTicket});
+    while (q.next())
+        left[textOf(q.value(0))] += Money::fromVariant(q.value(1));
+    QSqlQuery r = db.run(QStringLiteral("SELECT 商品编号,SUM(合计金额) FROM 退货单信息 WHERE 原销售单号=? GROUP BY 商品编号"), {saleTicket});
+    while (r.next())
+        left[textOf(r.value(0))] -= Money::fromVariant(r.value(1));
+    return left;
+}
+
 QList<ReturnLine> LoadReturnableLines(const Database &db, const QString &typed, bool *found, QStringList *services)
 {
     QList<ReturnLine> out;
@@ -227,12 +258,15 @@ QList<ReturnLine> LoadReturnableLines(const Database &db, const QString &typed, 
                                         "WHERE l.销售单号=? OR l.销售单号=? ORDER BY l.ID"),
                          {x, QStringLiteral("NO.") + x});
     QMap<QString, QMap<QString, Quantity>> left;
+    QMap<QString, QMap<QString, Money>> amountLeft;
     while (q.next()) {
         if (found)
             *found = true;
         const QString ticket = textOf(q.value(0));
-        if (!left.contains(ticket))
+        if (!left.contains(ticket)) {
             left.insert(ticket, ReturnableQuantities(db, ticket));
+            amountLeft.insert(ticket, RefundableAmounts(db, ticket));
+        }
         SaleLine l;
         l.goodsNumber = textOf(q.value(1));
         l.barcode = textOf(q.value(2));
@@ -268,7 +302,12 @@ QList<ReturnLine> LoadReturnableLines(const Database &db, const QString &typed, 
         } else {
             recompute(l);
         }
-        out << ReturnLine{l, ticket};
+        // Earlier refunds likewise take from the first lines on.
+        Money &restAmount = amountLeft[ticket][l.goodsNumber];
+        const Money cap = std::max(Money(), std::min(Money::fromVariant(q.value(14)), restAmount));
+        restAmount -= cap;
+        capRefund(l, cap);
+        out << ReturnLine{l, ticket, cap};
     }
     return out;
 }

@@ -2,6 +2,7 @@
 #include "SaleTicket.h"
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace vt {
 
@@ -27,11 +28,18 @@ inline const QString kMsgReturnCloseQuestion = QStringLiteral("当前退售操�
 // "商品[<名称>]的退货数量超过了原销售单<单号>中尚可退货的数量<n>,请您重新输入"
 QString ReturnOverSoldMessage(const QString &goodsName, const QString &ticket, const QString &left);
 
+// "商品[<名称>]的退款金额超过了原销售单<单号>中尚可退还的金额<x>元,请您重新输入"
+QString ReturnOverChargedMessage(const QString &goodsName, const QString &ticket, Money left);
+
 // One line of a return ticket: the sale line's columns (profit holds 减少利润; rate,
 // discount, counts and gift stay unused) and the sale ticket it was taken back from.
 struct ReturnLine {
     SaleLine line;
     QString sourceTicket;            // 销售单号, empty for goods typed by hand
+    // The most this line refunds: what the ticket charged for it less earlier returns
+    // (a line paid partly with counts, discounted or given away charged less than
+    // 单价 × 数量). Whatever quantity, price or rate is typed, 合计金额 stays within it.
+    std::optional<Money> refundCap;
 };
 
 // A return ticket on the till: member, lines and totals. Every change checks its input
@@ -84,5 +92,8 @@ QList<ReturnLine> LoadReturnableLines(const Database &db, const QString &typed, 
 
 // What is left to return of each goods of a sale ticket: sold less returned. Throws DbError.
 QMap<QString, Quantity> ReturnableQuantities(const Database &db, const QString &saleTicket);
+// What is left to refund of each goods of a sale ticket: charged (合计金额) less what its
+// earlier returns refunded. Throws DbError.
+QMap<QString, Money> RefundableAmounts(const Database &db, const QString &saleTicket);
 
 } // namespace vt

@@ -1,4 +1,6 @@
 #include "StockDocuments.h"
+#include "app/Workstations.h"
+#include "framework/RecordNumber.h"
 #include "framework/Schema.h"
 #include "framework/TransientRetry.h"
 #include "Goods.h"
@@ -249,14 +251,20 @@ static OpResult PostInOutLineOnce(TDM &dm, const InOutLine &line, InOutPosted *p
         const Money newPrice = WeightedPurchasePrice(g->purchasePrice, before, *q, total, line.kind);
         addTotals(db, number, S("进货数量"), sign * *q, S("进货总额"), sign > 0 ? total : -total);
         db.run(S("UPDATE 商品档案 SET 进货价=? WHERE 编号=?"), {newPrice.toVariant(), number});
+        // The lines of one delivery share its number; a number another workstation's
+        // delivery holds gives way to the next free one.
+        const QString docNo = line.docNo.trimmed().isEmpty()
+                                  ? QString()
+                                  : ClaimDocumentNumber(db, n.table, line.docNo.trimmed(), WorkstationIdentity(dm));
         QSqlQuery ins = db.run(S("INSERT INTO ") + n.table +
                                    S(" (店号,单号,商品编号,商品条形码,商品辅助条码,商品名称,商品属性,商品类型,供应商,") + n.quantity +
                                    S(",") + n.price + S(",") + n.total + S(",") + n.date +
                                    S(",操作员) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                               {dm.params.店铺编号.trimmed(), line.docNo.trimmed(), g->number, g->barcode, g->aux, g->name,
+                               {dm.params.店铺编号.trimmed(), docNo, g->number, g->barcode, g->aux, g->name,
                                 g->attr, g->type, line.supplier.trimmed(), *q, price->toVariant(), total.toVariant(),
                                 dateText(dayOr(line.date)), dm.CurrentOperatorName.trimmed()});
         out.id = ins.lastInsertId().toLongLong();
+        out.docNo = docNo;
         out.quantity = *q;
         out.price = *price;
         out.total = total;

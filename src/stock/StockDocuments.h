@@ -78,6 +78,9 @@ struct InOutLine {
 
 struct InOutPosted {
     qint64 id = 0;
+    QString docNo;        // 单号 stored: the one typed, or the next free one when another
+                          // workstation's delivery holds it
+
     qint64 quantity = 0;
     Money price, total;
     qint64 stockAfter = 0;
@@ -85,7 +88,8 @@ struct InOutPosted {
 };
 
 // Posts one purchase or return line: the line, the goods' stock, 进货数量, 进货总额 and the
-// weighted 进货价. A return above the stock is refused.
+// weighted 进货价. A return above the stock is refused. The 单号 is this workstation's
+// once its first line is posted; another workstation typing it gets the next free one.
 OpResult PostInOutLine(TDM &dm, const InOutLine &line, InOutPosted *posted = nullptr);
 
 // The weighted purchase price after a purchase (+q, +T) or a return (−q, −T) from stock s

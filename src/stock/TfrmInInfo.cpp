@@ -189,7 +189,8 @@ void TfrmInInfo::post()
         return;
     InOutLine line{m_kind, m_docNo->text(), m_supplier->currentText(), m_panel->number(), m_quantity->text(),
                    m_price->text(), m_date->date()};
-    const OpResult r = PostInOutLine(m_dm, line);
+    InOutPosted posted;
+    const OpResult r = PostInOutLine(m_dm, line, &posted);
     if (!r.ok) {
         ui::showWarning(this, r.message);
         QWidget *focus = r.field == kFieldPrice      ? static_cast<QWidget *>(m_price)
@@ -201,7 +202,12 @@ void TfrmInInfo::post()
             m_quantity->selectAll();
         return;
     }
-    ui::showInfo(this, r.message);
+    // Another workstation's delivery held the number: the next lines go under the one stored.
+    const bool renumbered = posted.docNo != m_docNo->text().trimmed();
+    if (renumbered)
+        m_docNo->setText(posted.docNo);
+    ui::showInfo(this, renumbered ? r.message + QStringLiteral("\n单号已被其它收银机使用，本单改用单号：") + posted.docNo
+                                  : r.message);
     m_panel->reset();
     m_panel->goodsEdit()->setFocus();
 }

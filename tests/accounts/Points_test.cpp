@@ -58,6 +58,14 @@ TEST(Points, AccrualTable)
         {"by quantity, 10 pieces at 3, kept", byQuantity(3, true), 0, 67, 10, 0, 4, 0, 4, 0},
         {"by quantity ignores the amount", byQuantity(1, true), 0, 0, 2, 123456, 2, 0, 2, 0},
         {"a zero divisor gives nothing", byAmount(0, true), 4, 10, 1, 5000, 0, 10, 4, 10},
+        // Remainders lost: the units are cut, never rounded up first.
+        {"49.95 at 10, lost: 4.995 units are 4 points", byAmount(10, false), 0, 0, 1, 4995, 4, 0, 4, 0},
+        {"50.05 at 10, lost", byAmount(10, false), 0, 0, 1, 5005, 5, 0, 5, 0},
+        {"a return of 49.95, lost, takes back 4", byAmount(10, false), 10, 0, 1, -4995, -4, 0, 6, 0},
+        {"2.95 at 0.1 yuan a point, lost", byAmount(0.1, false), 0, 0, 1, 295, 29, 0, 29, 0},
+        // Remainders kept: the sum is rounded to two decimals, then cut.
+        {"49.95 at 10, kept: 4.995 rounds to 5.00", byAmount(10, true), 0, 0, 1, 4995, 5, 0, 5, 0},
+        {"50.05 at 10, kept: 5.005 rounds to 5.01", byAmount(10, true), 0, 0, 1, 5005, 5, 1, 5, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -193,3 +193,20 @@ TEST(RecordNumberStem, DatePartOfEachPattern)
 }
 
 } // namespace
+
+// What a posting tries after a taken number.
+TEST(NextCandidateNumber, Shapes)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"NO.0001001241231235959", "NO.0001001250101000000"},   // a ticket's time moves on a second
+        {"NO.0001001240229120000", "NO.0001001240229120001"},
+        {"NO.2024013100007", "NO.2024013100008"},               // a counter keeps its width
+        {"NO.2024013199999", "NO.2024013200000"},
+        {"A99", "A100"},
+        {"进货单", "进货单-2"},
+        {"进货单-2", "进货单-3"},
+        {"", "-2"},
+    };
+    for (const auto &[taken, next] : cases)
+        EXPECT_EQ(NextCandidateNumber(QString::fromUtf8(taken)), QString::fromUtf8(next)) << taken;
+}

@@ -328,3 +328,84 @@ TEST_P(PostReturnDb, RefusalsWriteNothing)
 }
 
 VT_INSTANTIATE_DB_TEST(PostReturnDb);
+
+namespace {
+
+// A sale line as the till stored it: 单价 × 数量 is not what it charged when counts paid
+// for some pieces or it was a gift.
+struct ChargedLine {
+    const char *quantity, *price, *amount;
+    int counts;
+    bool gift;
+};
+
+struct RefundLimitCase {
+    const char *what;
+    ChargedLine sold;
+    const char *entry;      // "q:3" quantity, "p:10" price, "r:100" rate typed on the loaded line
+    const char *refund;     // what the line refunds
+};
+
+} // namespace
+
+// Whatever is typed on a line loaded from a ticket, it refunds at most what the ticket
+// charged for it less earlier refunds; the posting holds to it as well.
+TEST_P(PostReturnDb, RefundNeverAboveWhatWasCharged)
+{
+    member(QStringLiteral("M1"), kCardCount, "0", 0, 0);
+    goods(QStringLiteral("G1"), "10.00");
+    const RefundLimitCase cases[] = {
+        {"count-paid: 4 pieces, 2 by counts, 40.00; 3 typed", {"4", "20", "40", 2, false}, "q:3", "40.00"},
+        {"count-paid: 4 typed", {"4", "20", "40", 2, false}, "q:4", "40.00"},
+        {"count-paid: 1 typed", {"4", "20", "40", 2, false}, "q:1", "20.00"},
+        {"discounted: 3 at 8.50; price 10 typed", {"3", "8.50", "25.50", 0, false}, "p:10", "25.50"},
+        {"discounted: rate 100 typed", {"3", "8.50", "25.50", 0, false}, "r:100", "25.50"},
+        {"discounted: 2 typed", {"3", "8.50", "25.50", 0, false}, "q:2", "17.00"},
+        {"gift: price 5 typed", {"2", "0", "0", 0, true}, "p:5", "0.00"},
+        {"gift: 2 typed", {"2", "0", "0", 0, true}, "q:2", "0.00"},
+    };
+    int n = 0;
+    for (const RefundLimitCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString no = QStringLiteral("NO.LIMIT%1").arg(++n);
+        db().run(QStringLiteral("INSERT INTO 销售单信息 (销售单号,销售时间,商品编号,商品名称,商品属性,数量,单价,合计金额,原零售价,"
+                                "原合计金额,打折率,折让金额,进货单价,合计利润,扣计次数,是否赠送) "
+                                "VALUES (?,'2024-03-05 10:00:00','G1','品G1','普通商品',?,?,?,10,?,100,0,4,0,?,?)"),
+                 {no, QString::fromUtf8(c.sold.quantity).toDouble(), yuan(c.sold.price).toVariant(), yuan(c.sold.amount).toVariant(),
+                  (yuan("10") * *Quantity::parse(QString::fromUtf8(c.sold.quantity))).toVariant(), c.sold.counts, c.sold.gift});
+        bool found = false;
+        ReturnTicket t = returnTicket(QStringLiteral("M1"), {});
+        t.addLines(LoadReturnableLines(db(), no, &found, nullptr));
+        ASSERT_EQ(t.lines().size(), 1);
+        const QString entry = QString::fromUtf8(c.entry);
+        const QString value = entry.mid(2);
+        const OpResult typed = entry.startsWith(QLatin1Char('q'))   ? t.changeLastQuantity(value)
+                               : entry.startsWith(QLatin1Char('p')) ? t.enterPrice(value)
+                                                                    : t.enterRate(value);
+        ASSERT_TRUE(typed.ok) << typed.message.toStdString();
+        EXPECT_EQ(t.lines().last().line.amount.toString(), QString::fromUtf8(c.refund));
+        EXPECT_EQ(t.total().toString(), QString::fromUtf8(c.refund));
+        const PostReturnResult r = post(t, c.refund, "0");
+        ASSERT_TRUE(r) << r.status.message.toStdString();
+
+        // What is left afterwards: never more than the ticket charged in all.
+        ReturnTicket rest = returnTicket(QStringLiteral("M1"), {});
+        rest.addLines(LoadReturnableLines(db(), no, &found, nullptr));
+        if (!rest.isEmpty()) {
+            ASSERT_TRUE(rest.changeLastQuantity(QStringLiteral("99")).ok);
+            EXPECT_EQ((rest.total() + yuan(c.refund)).toString(), yuan(c.sold.amount).toString());
+        }
+    }
+
+    // A line that skipped the ticket's limit (another till refunded meanwhile) is refused.
+    const QString no = QStringLiteral("NO.LIMIT1");
+    bool found = false;
+    ReturnTicket stale = returnTicket(QStringLiteral("M1"), {});
+    QList<ReturnLine> lines = LoadReturnableLines(db(), no, &found, nullptr);
+    ASSERT_EQ(lines.size(), 1);
+    lines[0].refundCap.reset();
+    lines[0].line.amount = yuan("20");
+    stale.addLines(lines);
+    const PostReturnResult refused = post(stale, "20", "0");
+    EXPECT_EQ(refused.status.message, ReturnOverChargedMessage(QStringLiteral("品G1"), no, Money()));
+}
