@@ -61,7 +61,10 @@ QDateTime ExcelSerialToDateTime(double serial, bool date1904)
 
 double ExcelDateTimeToSerial(const QDateTime &dt)
 {
-    const qint64 days = QDate(1899, 12, 30).daysTo(dt.date());
+    qint64 days = QDate(1899, 12, 30).daysTo(dt.date());
+    // Day 60 is the phantom 1900-02-29: the days before it count from 1899-12-31.
+    if (days > 0 && days <= 60)
+        --days;
     return double(days) + double(dt.time().msecsSinceStartOfDay()) / 86400000.0;
 }
 
@@ -208,17 +211,36 @@ public:
     Zip &operator=(const Zip &) = delete;
     bool isOpen() const { return m_zip != nullptr; }
 
-    bool openEntry(const QString &name)
+    // Opens a part no larger than maxBytes once inflated; a larger one, one that inflates
+    // suspiciously far or an encrypted one sets limitError() and is not opened.
+    bool openEntry(const QString &name, qint64 maxBytes)
     {
         closeEntry();
-        if (unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
+        if (name.isEmpty() || unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
             return false;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        if (info.flag & 1) {
+            m_limitError = excellimit::kEncrypted;
+            return false;
+        }
+        const qint64 size = qint64(qMin<ZPOS64_T>(info.uncompressed_size, ZPOS64_T(1) << 62));
+        if (size > maxBytes) {
+            m_limitError = excellimit::kPartTooLarge.arg(name).arg(maxBytes >> 20);
+            return false;
+        }
+        if (size > excellimit::kRatioCheckedFrom && size / qMax<qint64>(1, qint64(info.compressed_size)) > excellimit::kMaxRatio) {
+            m_limitError = excellimit::kRatio.arg(name).arg(excellimit::kMaxRatio);
+            return false;
+        }
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             return false;
         m_entryOpen = true;
         return true;
     }
-    // Bytes read, 0 at the end, -1 on a damaged entry.
+    // Bytes read, 0 at the end, -1 on a damaged entry. Never more than the size the zip
+    // declares for the part (minizip stops there).
     int read(char *buf, int size) { return m_entryOpen ? unzReadCurrentFile(m_zip, buf, unsigned(size)) : -1; }
     void closeEntry()
     {
@@ -226,15 +248,15 @@ public:
             unzCloseCurrentFile(m_zip);
         m_entryOpen = false;
     }
-    bool readAll(const QString &name, QByteArray *out)
+    bool readAll(const QString &name, QByteArray *out, qint64 maxBytes = excellimit::kMaxPartBytes)
     {
-        if (!openEntry(name))
+        if (!openEntry(name, maxBytes))
             return false;
         out->clear();
         char buf[65536];
         for (;;) {
             const int n = read(buf, sizeof buf);
-            if (n < 0) {
+            if (n < 0 || out->size() + n > maxBytes) {
                 closeEntry();
                 return false;
             }
@@ -245,22 +267,30 @@ public:
         closeEntry();
         return true;
     }
+    // Why the last part was refused, when a bound refused it.
+    QString limitError() const { return m_limitError; }
 
 private:
     unzFile m_zip = nullptr;
     bool m_entryOpen = false;
+    QString m_limitError;
 };
 
+// A part named by a relationship: relative to the folder of the part that names it, or
+// absolute. A target that climbs above the package root names no part (empty).
 QString resolvePart(const QString &base, const QString &target)
 {
-    if (target.startsWith(QLatin1Char('/')))
-        return target.mid(1);
-    QStringList parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList parts;
+    if (!target.startsWith(QLatin1Char('/')))
+        parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString &p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (p == QLatin1String(".."))
+        if (p == QLatin1String("..")) {
+            if (parts.isEmpty())
+                return {};
             parts.removeLast();
-        else if (p != QLatin1String("."))
+        } else if (p != QLatin1String(".")) {
             parts << p;
+        }
     }
     return parts.join(QLatin1Char('/'));
 }
@@ -334,6 +364,10 @@ public:
                 if (text)
                     text->append(m_buf.constData() + m_pos, m_buf.size() - m_pos);
                 m_pos = m_buf.size();
+                if (text && text->size() > kMaxPending) {
+                    m_tooLong = true;
+                    return Step::Error;
+                }
                 if (!fill())
                     return m_eof && !m_failed ? Step::End : Step::Error;
                 continue;
@@ -343,6 +377,10 @@ public:
             m_pos = lt;
             const qsizetype end = tagEnd(lt);
             if (end < 0) {
+                if (m_buf.size() - m_pos > kMaxPending) {
+                    m_tooLong = true;   // a tag, comment or CDATA section without end
+                    return Step::Error;
+                }
                 if (!fill())
                     return Step::Error;   // a tag cut off
                 continue;
@@ -493,6 +531,8 @@ public:
     }
 
     bool failed() const { return m_failed; }
+    // Stopped at a piece of text or markup longer than any cell may be.
+    bool tooLong() const { return m_tooLong; }
 
 private:
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -563,7 +603,9 @@ private:
         return true;
     }
 
+    static constexpr qsizetype kMaxPending = qsizetype(excellimit::kMaxCellChars) * 10 + 65536;
     std::function<int(char *, int)> m_read;
+    bool m_tooLong = false;
     QByteArray m_buf;
     qsizetype m_pos = 0;
     bool m_eof = false;
@@ -591,7 +633,7 @@ public:
 
         QByteArray data;
         if (!m_zip.readAll(workbookPart, &data))
-            return fail(error, QStringLiteral("no workbook part"));
+            return fail(error, m_zip.limitError().isEmpty() ? QStringLiteral("no workbook part") : m_zip.limitError());
         QXmlStreamReader x(data);
         while (!x.atEnd()) {
             if (x.readNext() != QXmlStreamReader::StartElement)
@@ -619,6 +661,8 @@ public:
             else if (r.first.endsWith(QLatin1String("/styles")))
                 loadStyles(r.second);
         }
+        if (m_error.isEmpty())
+            m_error = m_zip.limitError();
         if (!m_error.isEmpty())
             return fail(error, m_error);
         return true;
@@ -637,8 +681,12 @@ public:
         m_sawWorksheetEnd = false;
         m_typeBytes.clear();
         m_kind = CellKind::Number;
-        if (index < 0 || index >= m_parts.size() || !m_zip.openEntry(m_parts.at(index)))
+        if (index < 0 || index >= m_parts.size())
             return fail(error, QStringLiteral("sheet not found"));
+        if (!m_zip.openEntry(m_parts.at(index), excellimit::kMaxSheetBytes)) {
+            m_atEnd = true;
+            return fail(error, m_zip.limitError().isEmpty() ? QStringLiteral("sheet not found") : m_zip.limitError());
+        }
         return true;
     }
 
@@ -657,9 +705,16 @@ public:
             const bool collect = m_inV || (m_inT && !m_inPh);
             text.resize(0);
             const auto step = m_scan.next(tag, collect ? &text : nullptr);
-            if (collect && !text.isEmpty())
-                (m_inV ? m_vBytes : m_tBytes) += text;
+            if (collect && !text.isEmpty()) {
+                QByteArray &into = m_inV ? m_vBytes : m_tBytes;
+                into += text;
+                // Raw bytes: a character takes at most 10 (a character reference).
+                if (into.size() > qsizetype(excellimit::kMaxCellChars) * 10)
+                    return cellTooLong();
+            }
             if (step != SheetScanner::Step::Tag) {
+                if (m_scan.tooLong())
+                    return cellTooLong();
                 if (step == SheetScanner::Step::Error || !m_sawWorksheetEnd)
                     m_error = QStringLiteral("damaged sheet data");
                 m_atEnd = true;
@@ -685,6 +740,12 @@ public:
                     inRow = true;
                     const QByteArray r = SheetScanner::attribute(tag.attrs, "r");
                     row.index = r.isEmpty() ? m_lastRow + 1 : r.toInt() - 1;
+                    if (row.index < 0 || row.index >= excellimit::kMaxRows) {
+                        m_error = excellimit::kRowOutOfRange.arg(QString::fromLatin1(r.left(20))).arg(excellimit::kMaxRows);
+                        m_atEnd = true;
+                        m_zip.closeEntry();
+                        return false;
+                    }
                     m_lastRow = row.index;
                     m_nextCol = 0;
                 } else if (n == E::C && inRow) {
@@ -728,7 +789,10 @@ public:
                     m_t = m_tBytes.isEmpty() ? QString()
                                              : QString::fromUtf8(m_tBytes.contains('&') ? SheetScanner::decode(m_tBytes) : m_tBytes);
                     ExcelCell cell = makeCell();
-                    if (cell.type != ExcelCell::Type::Empty && m_col >= 0 && m_col < 16384) {
+                    if ((cell.type == ExcelCell::Type::Text || cell.type == ExcelCell::Type::Error)
+                        && cell.text.size() > excellimit::kMaxCellChars)
+                        return cellTooLong();
+                    if (cell.type != ExcelCell::Type::Empty && m_col >= 0 && m_col < excellimit::kMaxColumns) {
                         while (row.cells.size() <= m_col)
                             row.cells.append(ExcelCell());
                         row.cells[m_col] = cell;
@@ -748,6 +812,14 @@ private:
         m_error = text;
         if (error)
             *error = text;
+        return false;
+    }
+
+    bool cellTooLong()
+    {
+        m_error = excellimit::kCellTooLong.arg(m_lastRow + 1).arg(m_col + 1).arg(excellimit::kMaxCellChars);
+        m_atEnd = true;
+        m_zip.closeEntry();
         return false;
     }
 
@@ -801,9 +873,10 @@ private:
 
     void loadSharedStrings(const QString &part)
     {
-        if (!m_zip.openEntry(part))
+        if (!m_zip.openEntry(part, excellimit::kMaxStringsPartBytes))
             return;
         QXmlStreamReader x;
+        qint64 chars = 0;
         bool inT = false, inPh = false;
         QString cur;
         char buf[65536];
@@ -832,11 +905,26 @@ private:
                 else if (x.name() == QLatin1String("rPh"))
                     inPh = true;
             } else if (tok == QXmlStreamReader::Characters) {
-                if (inT && !inPh)
+                if (inT && !inPh) {
                     cur += x.text();
+                    if (cur.size() > excellimit::kMaxCellChars) {
+                        m_error = excellimit::kStringTooLong.arg(excellimit::kMaxCellChars);
+                        break;
+                    }
+                }
             } else if (tok == QXmlStreamReader::EndElement) {
-                if (x.name() == QLatin1String("si"))
+                if (x.name() == QLatin1String("si")) {
+                    chars += cur.size();
+                    if (m_strings.size() >= excellimit::kMaxStrings) {
+                        m_error = excellimit::kTooManyStrings.arg(excellimit::kMaxStrings);
+                        break;
+                    }
+                    if (chars > excellimit::kMaxStringChars) {
+                        m_error = excellimit::kStringsTooLarge.arg(excellimit::kMaxStringChars * 2 >> 20);
+                        break;
+                    }
                     m_strings << unescapeXstring(cur);
+                }
                 else if (x.name() == QLatin1String("t"))
                     inT = false;
                 else if (x.name() == QLatin1String("rPh"))
@@ -952,12 +1040,35 @@ public:
     }
 
 protected:
-    void put(int r, int c, const ExcelCell &cell)
+    // False once the sheet holds more cells than a sheet read whole may.
+    bool put(int r, int c, const ExcelCell &cell)
     {
-        if (cell.type != ExcelCell::Type::Empty && r >= 0 && c >= 0)
-            m_rows[r][c] = cell;
+        if (cell.type == ExcelCell::Type::Empty || r < 0 || c < 0)
+            return true;
+        if (++m_cells > excellimit::kMaxXlsCells) {
+            m_error = excellimit::kTooManyCells.arg(excellimit::kMaxXlsCells);
+            return false;
+        }
+        m_rows[r][c] = cell;
+        return true;
+    }
+    void clear()
+    {
+        m_rows.clear();
+        m_error.clear();
+        m_cells = 0;
     }
     void rewind() { m_it = m_rows.cbegin(); }
+    static bool tooLarge(const QString &file, qint64 max, QString *error)
+    {
+        if (QFileInfo(file).size() <= max)
+            return false;
+        if (error)
+            *error = excellimit::kFileTooLarge.arg(max >> 20);
+        return true;
+    }
+
+    qint64 m_cells = 0;
 
     QStringList m_names;
     QMap<int, QMap<int, ExcelCell>> m_rows;
@@ -974,6 +1085,8 @@ public:
     }
     bool load(const QString &file, QString *error)
     {
+        if (tooLarge(file, excellimit::kMaxXlsBytes, error))
+            return false;
         const int rc = freexl_open(QFile::encodeName(file).constData(), &m_handle);
         // Some workbooks FreeXL cannot parse come back as success without a handle.
         if (rc != FREEXL_OK || !m_handle) {
@@ -994,8 +1107,7 @@ public:
     }
     bool openSheet(int index, QString *error) override
     {
-        m_rows.clear();
-        m_error.clear();
+        clear();
         if (index < 0 || index >= m_names.size()
             || freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK) {
             m_error = QStringLiteral("sheet not found");
@@ -1007,6 +1119,14 @@ public:
         unsigned int rows = 0;
         unsigned short cols = 0;
         freexl_worksheet_dimensions(m_handle, &rows, &cols);
+        // A BIFF8 sheet has at most 65536 rows of 256 columns.
+        if (quint64(rows) * cols > 65536ull * 256) {
+            m_error = excellimit::kRowOutOfRange.arg(rows).arg(65536);
+            if (error)
+                *error = m_error;
+            rewind();
+            return false;
+        }
         for (unsigned int r = 0; r <= rows; ++r) {
             for (unsigned int c = 0; c <= cols; ++c) {
                 FreeXL_CellValue v;
@@ -1049,7 +1169,13 @@ public:
                 default:
                     break;
                 }
-                put(int(r), int(c), cell);
+                if (!put(int(r), int(c), cell)) {
+                    m_rows.clear();
+                    rewind();
+                    if (error)
+                        *error = m_error;
+                    return false;
+                }
             }
         }
         rewind();
@@ -1066,6 +1192,8 @@ class BiffStreamWorkbook : public MemoryWorkbook {
 public:
     bool load(const QString &file, QString *error)
     {
+        if (tooLarge(file, excellimit::kMaxRecordStreamBytes, error))
+            return false;
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly)) {
             if (error)
@@ -1078,8 +1206,7 @@ public:
     }
     bool openSheet(int index, QString *error) override
     {
-        m_rows.clear();
-        m_error.clear();
+        clear();
         if (index != 0) {
             m_error = QStringLiteral("sheet not found");
             if (error)
@@ -1088,6 +1215,8 @@ public:
             return false;
         }
         parse();
+        if (!m_error.isEmpty())
+            m_rows.clear();
         rewind();
         if (!m_error.isEmpty() && error)
             *error = m_error;
@@ -1150,7 +1279,8 @@ private:
                     const int n = qMin<int>(u16(d + 6), len - 8);
                     cell.type = ExcelCell::Type::Text;
                     cell.text = decoder.decode(QByteArrayView(d + 8, n));
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x0004: // BIFF2 LABEL
@@ -1158,35 +1288,40 @@ private:
                     const int n = qMin<int>(quint8(d[7]), len - 8);
                     cell.type = ExcelCell::Type::Text;
                     cell.text = decoder.decode(QByteArrayView(d + 8, n));
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x0203: // NUMBER
                 if (len >= 14) {
                     cell.type = ExcelCell::Type::Number;
                     cell.number = f64(d + 6);
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x0003: // BIFF2 NUMBER
                 if (len >= 15) {
                     cell.type = ExcelCell::Type::Number;
                     cell.number = f64(d + 7);
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x027E: // RK
                 if (len >= 10) {
                     cell.type = ExcelCell::Type::Number;
                     cell.number = rk(u32(d + 6));
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x0002: // BIFF2 INTEGER
                 if (len >= 9) {
                     cell.type = ExcelCell::Type::Number;
                     cell.number = u16(d + 7);
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x0205: // BOOLERR
@@ -1200,7 +1335,8 @@ private:
                         cell.type = ExcelCell::Type::Error;
                         cell.text = QStringLiteral("#ERROR");
                     }
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x000A: // EOF
