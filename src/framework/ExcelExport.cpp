@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <cmath>
@@ -417,7 +418,7 @@ public:
         m_buf += "<c r=\"" + columnLetters(col).toLatin1() + QByteArray::number(row + 1) + '"';
         if (style)
             m_buf += " s=\"" + QByteArray::number(style) + '"';
-        m_buf += "><v>" + QByteArray::number(v, 'g', 17) + "</v></c>";
+        m_buf += "><v>" + QByteArray::number(v, 'g', QLocale::FloatingPointShortest) + "</v></c>";
         flushSome();
     }
     bool ok() const override { return m_ok; }
@@ -524,8 +525,9 @@ QString readPackage(const QString &file, Package *pkg)
             return done(excellimit::kEncrypted);
         const QString entry = QString::fromUtf8(name, qsizetype(info.size_filename));
         pkg->entries << entry;
-        const bool keep = entry == QLatin1String("[Content_Types].xml") || entry == QLatin1String("_rels/.rels")
-            || entry.endsWith(QLatin1String(".rels")) || entry.endsWith(QLatin1String(".xml"));
+        // The lists that name parts are kept; the workbook and style parts are read below,
+        // once the relationships have named them.
+        const bool keep = entry == QLatin1String("[Content_Types].xml") || entry.endsWith(QLatin1String(".rels"));
         const qint64 max = keep ? excellimit::kMaxPartBytes : excellimit::kMaxSheetBytes;
         if (qint64(info.uncompressed_size) > max)
             return done(excellimit::kPartTooLarge.arg(entry).arg(max >> 20));
@@ -540,17 +542,31 @@ QString readPackage(const QString &file, Package *pkg)
             }
             if (n == 0)
                 break;
-            if (keep && info.uncompressed_size <= quint64(excellimit::kMaxPartBytes))
+            if (keep)
                 data.append(buf, n);
         }
         if (unzCloseCurrentFile(in) != UNZ_OK)   // a CRC that does not match
             return done(excelmsg::kAppendDamaged);
-        if (keep && info.uncompressed_size <= quint64(excellimit::kMaxPartBytes))
+        if (keep)
             pkg->parts.insert(entry, data);
     }
-    unzClose(in);
+    // A part named by the relationships, read whole within the bound.
+    auto readPart = [&](const QString &part) {
+        if (unzLocateFile(in, part.toUtf8().constData(), 1) != UNZ_OK || unzOpenCurrentFile(in) != UNZ_OK)
+            return false;
+        QByteArray data;
+        for (int n; (n = unzReadCurrentFile(in, buf, sizeof buf)) > 0;) {
+            if (data.size() + n > excellimit::kMaxPartBytes)
+                break;
+            data.append(buf, n);
+        }
+        const bool whole = unzCloseCurrentFile(in) == UNZ_OK && data.size() <= excellimit::kMaxPartBytes;
+        if (whole)
+            pkg->parts.insert(part, data);
+        return whole;
+    };
     if (!pkg->parts.contains(QStringLiteral("[Content_Types].xml")))
-        return excelmsg::kAppendDamaged;
+        return done(excelmsg::kAppendDamaged);
 
     // The workbook part and its relationships.
     pkg->workbookPart = QStringLiteral("xl/workbook.xml");
@@ -586,16 +602,17 @@ QString readPackage(const QString &file, Package *pkg)
     const QString dir = partDir(pkg->workbookPart);
     pkg->workbookRels = (dir.isEmpty() ? QString() : dir + QLatin1Char('/')) + QStringLiteral("_rels/")
         + pkg->workbookPart.section(QLatin1Char('/'), -1) + QStringLiteral(".rels");
-    if (!pkg->parts.contains(pkg->workbookPart) || !pkg->parts.contains(pkg->workbookRels))
-        return excelmsg::kAppendDamaged;
+    if (!readPart(pkg->workbookPart) || !pkg->parts.contains(pkg->workbookRels))
+        return done(excelmsg::kAppendDamaged);
     rels.clear();
     if (!relations(pkg->workbookRels, dir, &rels))
-        return excelmsg::kAppendDamaged;
+        return done(excelmsg::kAppendDamaged);
     for (const auto &r : rels)
         if (r.first.endsWith(QLatin1String("/styles")))
             pkg->stylesPart = r.second;
-    if (!pkg->stylesPart.isEmpty() && !pkg->parts.contains(pkg->stylesPart))
-        return excelmsg::kAppendDamaged;
+    if (!pkg->stylesPart.isEmpty() && !readPart(pkg->stylesPart))
+        return done(excelmsg::kAppendDamaged);
+    unzClose(in);
 
     QXmlStreamReader x(pkg->parts.value(pkg->workbookPart));
     while (!x.atEnd())

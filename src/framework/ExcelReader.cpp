@@ -11,6 +11,20 @@
 #include <functional>
 #include <freexl.h>
 #include <minizip/unzip.h>
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VT_HAS_ASAN 1
+#endif
+#endif
+#ifndef VT_HAS_ASAN
+#define VT_HAS_ASAN 0
+#endif
 
 namespace vt {
 
@@ -1075,115 +1089,316 @@ protected:
     QMap<int, QMap<int, ExcelCell>>::const_iterator m_it;
 };
 
-// .xls in a compound document, through FreeXL.
+// .xls in a compound document, through FreeXL. FreeXL reads past its buffers on some
+// damaged files (found by fuzzing), so it runs in a child process held to a memory and
+// time bound; the child sends the sheet names or one sheet's cells through a pipe, and a
+// child that crashes or runs out of its bounds is a file that cannot be read.
 class XlsWorkbook : public MemoryWorkbook {
 public:
-    ~XlsWorkbook() override
-    {
-        if (m_handle)
-            freexl_close(m_handle);
-    }
     bool load(const QString &file, QString *error)
     {
         if (tooLarge(file, excellimit::kMaxXlsBytes, error))
             return false;
-        const int rc = freexl_open(QFile::encodeName(file).constData(), &m_handle);
-        // Some workbooks FreeXL cannot parse come back as success without a handle.
-        if (rc != FREEXL_OK || !m_handle) {
-            if (error)
-                *error = QStringLiteral("FreeXL error %1").arg(rc);
+        m_file = QFile::encodeName(file);
+        QByteArray data;
+        if (!runFreeXL(-1, &data, error))
             return false;
-        }
-        unsigned int count = 0;
-        freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count);
-        for (unsigned int i = 0; i < count; ++i) {
-            const char *name = nullptr;
-            if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name) == FREEXL_OK && name)
-                m_names << QString::fromUtf8(name);
-            else
-                m_names << QStringLiteral("Sheet%1").arg(i + 1);
+        Input in(data);
+        while (!in.atEnd()) {
+            const QByteArray name = in.bytes();
+            if (!in.ok())
+                return failed(error);
+            m_names << QString::fromUtf8(name);
         }
         return true;
     }
     bool openSheet(int index, QString *error) override
     {
         clear();
-        if (index < 0 || index >= m_names.size()
-            || freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK) {
+        QByteArray data;
+        if (index < 0 || index >= m_names.size()) {
             m_error = QStringLiteral("sheet not found");
+        } else if (runFreeXL(index, &data, &m_error)) {
+            parseSheet(data);
+        }
+        if (!m_error.isEmpty()) {
+            m_rows.clear();
             if (error)
                 *error = m_error;
-            rewind();
-            return false;
-        }
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        freexl_worksheet_dimensions(m_handle, &rows, &cols);
-        // A BIFF8 sheet has at most 65536 rows of 256 columns.
-        if (quint64(rows) * cols > 65536ull * 256) {
-            m_error = excellimit::kRowOutOfRange.arg(rows).arg(65536);
-            if (error)
-                *error = m_error;
-            rewind();
-            return false;
-        }
-        for (unsigned int r = 0; r <= rows; ++r) {
-            for (unsigned int c = 0; c <= cols; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(m_handle, r, static_cast<unsigned short>(c), &v) != FREEXL_OK)
-                    continue;
-                ExcelCell cell;
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    cell.type = ExcelCell::Type::Number;
-                    cell.number = v.value.int_value;
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell.type = ExcelCell::Type::Number;
-                    cell.number = v.value.double_value;
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_TIME:
-                    cell.type = ExcelCell::Type::Text;
-                    cell.text = QString::fromUtf8(v.value.text_value);
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME: {
-                    const QString t = QString::fromUtf8(v.value.text_value);
-                    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-                    if (!dt.isValid())
-                        dt = QDateTime(QDate::fromString(t, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-                    if (dt.isValid()) {
-                        cell.type = ExcelCell::Type::Number;
-                        cell.isDate = true;
-                        cell.dateTime = dt;
-                        cell.number = ExcelDateTimeToSerial(dt);
-                        cell.format = v.type == FREEXL_CELL_DATE ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("yyyy-mm-dd hh:mm:ss");
-                    } else {
-                        cell.type = ExcelCell::Type::Text;
-                        cell.text = t;
-                    }
-                    break;
-                }
-                default:
-                    break;
-                }
-                if (!put(int(r), int(c), cell)) {
-                    m_rows.clear();
-                    rewind();
-                    if (error)
-                        *error = m_error;
-                    return false;
-                }
-            }
         }
         rewind();
-        return true;
+        return m_error.isEmpty();
     }
 
 private:
-    const void *m_handle = nullptr;
+    enum : quint8 { Int = 1, Double, Text, Date, DateTime, TooMany, TooLarge };
+
+    class Input {
+    public:
+        explicit Input(const QByteArray &d) : m_d(d) {}
+        bool atEnd() const { return m_pos >= m_d.size(); }
+        bool ok() const { return m_ok; }
+        template <typename T> T get()
+        {
+            T v{};
+            if (m_pos + qsizetype(sizeof v) > m_d.size()) {
+                m_ok = false;
+                m_pos = m_d.size();
+                return v;
+            }
+            std::memcpy(&v, m_d.constData() + m_pos, sizeof v);
+            m_pos += sizeof v;
+            return v;
+        }
+        QByteArray bytes()
+        {
+            const quint32 n = get<quint32>();
+            if (!m_ok || m_pos + qsizetype(n) > m_d.size()) {
+                m_ok = false;
+                m_pos = m_d.size();
+                return {};
+            }
+            const QByteArray out = m_d.mid(m_pos, n);
+            m_pos += n;
+            return out;
+        }
+
+    private:
+        const QByteArray &m_d;
+        qsizetype m_pos = 0;
+        bool m_ok = true;
+    };
+
+    bool failed(QString *error)
+    {
+        if (error)
+            *error = QStringLiteral("FreeXL: damaged file");
+        return false;
+    }
+
+    void parseSheet(const QByteArray &data)
+    {
+        Input in(data);
+        while (!in.atEnd()) {
+            const quint8 type = in.get<quint8>();
+            if (type == TooMany || type == TooLarge) {
+                m_error = type == TooMany ? excellimit::kTooManyCells.arg(excellimit::kMaxXlsCells)
+                                          : excellimit::kRowOutOfRange.arg(65536).arg(65536);
+                return;
+            }
+            const quint32 r = in.get<quint32>();
+            const quint16 c = in.get<quint16>();
+            ExcelCell cell;
+            if (type == Int) {
+                cell.type = ExcelCell::Type::Number;
+                cell.number = double(in.get<qint64>());
+            } else if (type == Double) {
+                cell.type = ExcelCell::Type::Number;
+                cell.number = in.get<double>();
+            } else if (type == Text) {
+                cell.type = ExcelCell::Type::Text;
+                cell.text = QString::fromUtf8(in.bytes());
+            } else if (type == Date || type == DateTime) {
+                const QString t = QString::fromUtf8(in.bytes());
+                QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                if (!dt.isValid())
+                    dt = QDateTime(QDate::fromString(t, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+                if (dt.isValid()) {
+                    cell.type = ExcelCell::Type::Number;
+                    cell.isDate = true;
+                    cell.dateTime = dt;
+                    cell.number = ExcelDateTimeToSerial(dt);
+                    cell.format = type == Date ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("yyyy-mm-dd hh:mm:ss");
+                } else {
+                    cell.type = ExcelCell::Type::Text;
+                    cell.text = t;
+                }
+            } else {
+                in.get<quint8>();   // unknown type: the stream is damaged
+                m_error = QStringLiteral("FreeXL: damaged file");
+                return;
+            }
+            if (!in.ok()) {
+                m_error = QStringLiteral("FreeXL: damaged file");
+                return;
+            }
+            if (r > 65535 || !put(int(r), int(c), cell))
+                return;
+        }
+    }
+
+    // In the child: buffered writes to the pipe, nothing but plain C.
+    class Output {
+    public:
+        explicit Output(int fd) : m_fd(fd) {}
+        ~Output() { flush(); }
+        template <typename T> void put(T v) { raw(&v, sizeof v); }
+        void bytes(const char *s)
+        {
+            const quint32 n = s ? quint32(strnlen(s, size_t(excellimit::kMaxCellChars) * 4)) : 0;
+            put(n);
+            raw(s, n);
+        }
+        void raw(const void *p, size_t n)
+        {
+            const char *c = static_cast<const char *>(p);
+            while (n > 0) {
+                const size_t take = qMin(n, sizeof m_buf - m_used);
+                std::memcpy(m_buf + m_used, c, take);
+                m_used += take;
+                c += take;
+                n -= take;
+                if (m_used == sizeof m_buf)
+                    flush();
+            }
+        }
+        void flush()
+        {
+            for (size_t done = 0; done < m_used;) {
+                const ssize_t w = ::write(m_fd, m_buf + done, m_used - done);
+                if (w <= 0)
+                    _exit(2);
+                done += size_t(w);
+            }
+            m_used = 0;
+        }
+
+    private:
+        int m_fd;
+        char m_buf[65536];
+        size_t m_used = 0;
+    };
+
+    static void childWork(const char *file, int sheet, int fd)
+    {
+        const void *h = nullptr;
+        if (freexl_open(file, &h) != FREEXL_OK || !h)
+            _exit(1);
+        Output out(fd);
+        if (sheet < 0) {
+            unsigned int count = 0;
+            freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
+            for (unsigned int i = 0; i < count && i < 4096; ++i) {
+                const char *name = nullptr;
+                if (freexl_get_worksheet_name(h, static_cast<unsigned short>(i), &name) == FREEXL_OK && name) {
+                    out.bytes(name);
+                } else {
+                    char fallback[32];
+                    snprintf(fallback, sizeof fallback, "Sheet%u", i + 1);
+                    out.bytes(fallback);
+                }
+            }
+            return;
+        }
+        if (freexl_select_active_worksheet(h, static_cast<unsigned short>(sheet)) != FREEXL_OK)
+            _exit(1);
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        freexl_worksheet_dimensions(h, &rows, &cols);
+        // A BIFF8 sheet has at most 65536 rows of 256 columns.
+        if (quint64(rows) * cols > 65536ull * 256) {
+            out.put<quint8>(TooLarge);
+            return;
+        }
+        qint64 cells = 0;
+        for (unsigned int r = 0; r <= rows; ++r)
+            for (unsigned int c = 0; c <= cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(h, r, static_cast<unsigned short>(c), &v) != FREEXL_OK)
+                    continue;
+                quint8 type = 0;
+                switch (v.type) {
+                case FREEXL_CELL_INT: type = Int; break;
+                case FREEXL_CELL_DOUBLE: type = Double; break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_TIME: type = Text; break;
+                case FREEXL_CELL_DATE: type = Date; break;
+                case FREEXL_CELL_DATETIME: type = DateTime; break;
+                default: continue;
+                }
+                if (++cells > excellimit::kMaxXlsCells) {
+                    out.put<quint8>(TooMany);
+                    return;
+                }
+                out.put<quint8>(type);
+                out.put<quint32>(r);
+                out.put<quint16>(static_cast<quint16>(c));
+                if (type == Int)
+                    out.put<qint64>(v.value.int_value);
+                else if (type == Double)
+                    out.put<double>(v.value.double_value);
+                else
+                    out.bytes(v.value.text_value);
+            }
+    }
+
+    // Runs FreeXL in a child: the sheet names (sheet < 0) or one sheet's cells.
+    bool runFreeXL(int sheet, QByteArray *out, QString *error)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return failed(error);
+        const pid_t pid = fork();
+        if (pid < 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return failed(error);
+        }
+        if (pid == 0) {
+            close(fds[0]);
+            const rlimit cpu{rlim_t(kChildSeconds), rlim_t(kChildSeconds)};
+            setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(__SANITIZE_ADDRESS__) && !VT_HAS_ASAN
+            // (AddressSanitizer's shadow memory is far beyond any such bound.)
+            const rlimit mem{rlim_t(kChildMemory), rlim_t(kChildMemory)};
+            setrlimit(RLIMIT_AS, &mem);
+#endif
+            {
+                childWork(m_file.constData(), sheet, fds[1]);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        out->clear();
+        char buf[65536];
+        bool tooMuch = false;
+        for (;;) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            if (out->size() + n > kMaxTransfer) {
+                tooMuch = true;
+                kill(pid, SIGKILL);
+                break;
+            }
+            out->append(buf, int(n));
+        }
+        close(fds[0]);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (tooMuch) {
+            if (error)
+                *error = excellimit::kTooManyCells.arg(excellimit::kMaxXlsCells);
+            return false;
+        }
+        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) {
+            if (error)
+                *error = excellimit::kFileTooLarge.arg(excellimit::kMaxXlsBytes >> 20);
+            return false;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return failed(error);
+        return true;
+    }
+
+    static constexpr qint64 kChildMemory = 2ll << 30;      // address space of the child
+    static constexpr int kChildSeconds = 60;
+    static constexpr qint64 kMaxTransfer = 512ll << 20;
+    QByteArray m_file;
 };
 
 // A bare worksheet record stream (no compound document), as our own .xls export and old
