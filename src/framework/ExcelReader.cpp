@@ -132,7 +132,8 @@ int ExcelColumnIndex(const QString &ref, int *row)
         const QChar c = ref.at(i).toUpper();
         if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
             break;
-        col = col * 26 + (c.unicode() - 'A' + 1);
+        // Past the last column the letters only say "too far": no overflow.
+        col = qMin(col * 26 + (c.unicode() - 'A' + 1), excellimit::kMaxColumns * 26);
     }
     if (row)
         *row = ref.mid(i).toInt() - 1;
@@ -775,7 +776,7 @@ public:
                     m_style = 0;
                     for (char c : values[2])
                         if (c >= '0' && c <= '9')
-                            m_style = m_style * 10 + (c - '0');
+                            m_style = qMin(m_style * 10 + (c - '0'), 1 << 24);
                     m_vBytes.resize(0);
                     m_tBytes.resize(0);
                 } else if (n == E::V) {
@@ -994,7 +995,7 @@ private:
                 c = char(c - 'a' + 'A');
             if (c < 'A' || c > 'Z')
                 break;
-            col = col * 26 + (c - 'A' + 1);
+            col = qMin(col * 26 + (c - 'A' + 1), excellimit::kMaxColumns * 26);
         }
         return col - 1;
     }

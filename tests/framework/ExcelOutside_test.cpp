@@ -341,6 +341,13 @@ TEST(ExcelCrafted, BombsAreRefusedWithinBounds)
                       {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels()},
                       {QStringLiteral("xl/worksheets/sheet1.xml"), sheetOf("<row r=\"2000000000\"><c r=\"A2000000000\"><v>1</v></c></row>")}},
          excellimit::kRowOutOfRange.arg(QStringLiteral("2000000000")).arg(excellimit::kMaxRows)},
+        {"references past every column and style",
+         QList<Entry>{{QStringLiteral("_rels/.rels"), kRootRels}, {QStringLiteral("xl/workbook.xml"), kWorkbook},
+                      {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels()},
+                      {QStringLiteral("xl/worksheets/sheet1.xml"),
+                       "<worksheet><dimension ref=\"A1:ZZZZZZZZZZZZZZ9\"/><sheetData><row r=\"1\"><c r=\"ZZZZZZZZZZZZZZ1\" s=\"99999999999999999\">"
+                       "<v>1</v></c><c r=\"B1\" s=\"99999999999999999\"><v>2</v></c></row></sheetData></worksheet>"}},
+         QString()},
         {"a part holding more than it declares",
          QList<Entry>{{QStringLiteral("_rels/.rels"), kRootRels}, {QStringLiteral("xl/workbook.xml"), kWorkbook},
                       {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels()},
