@@ -2,7 +2,6 @@
 #include "ExcelSource.h"
 #include "OpResult.h"
 #include <QDate>
-#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -21,17 +20,21 @@ inline const QString kUnreadable = QStringLiteral("您所打开的EXCEL文件有
 // Failures the original program left to Excel's own dialogs.
 inline const QString kFileInUse = QStringLiteral("该EXCEL文件 [ %1 ] 正被其它程序打开或不允许写入,请先关闭该文件或另选保存路径");
 inline const QString kCannotWrite = QStringLiteral("无法写入EXCEL文件 [ %1 ],请检查保存路径是否存在并允许写入");
-inline const QString kXlsTooLarge = QStringLiteral("导出的数据超出 .xls 文件的容量(最多 65536 行、256 列),请选择 .xlsx 文件格式导出");
+inline const QString kNoXlsExport = QStringLiteral("数据只能导出为 .xlsx 文件(EXCEL 2007 及以后的格式),请把文件名的扩展名改为 .xlsx");
 inline const QString kXlsxTooLarge = QStringLiteral("导出的数据超出EXCEL工作表的容量(最多 1048576 行、16384 列)");
 inline const QString kAppendToXls = QStringLiteral("旧版 .xls 文件不能追加工作表,请选择 .xlsx 文件,或按【导出到新的EXCEL文件中】模式导出");
 inline const QString kCancelled = QStringLiteral("数据导出已取消");
+inline const QString kAppendDamaged = QStringLiteral("该EXCEL文件已损坏或不是 .xlsx 工作簿,不能追加工作表;文件没有任何改动");
+inline const QString kAppendEncryptedOrOld = QStringLiteral(
+    "该EXCEL文件已加密或是旧版格式,不能追加工作表;文件没有任何改动。请先在EXCEL中取消密码并另存为 .xlsx 文件");
+inline const QString kKeptAs = QStringLiteral("原来的文件已保存为 [ %1 ]");
 } // namespace excelmsg
 
 // Called now and then with the rows done and the total (-1 when unknown); false cancels.
 using ExcelProgress = std::function<bool(qint64 done, qint64 total)>;
 
 struct ExcelExportOptions {
-    QString fileName;          // ".xls" → legacy worksheet records; anything else → .xlsx
+    QString fileName;          // an .xlsx workbook (a ".xls" name is refused)
     QStringList fields;        // chosen field names in export order; empty → all not excluded
     QStringList excludedFields;
     QString title;             // sheet name (and the proposed file name)
@@ -45,36 +48,17 @@ struct ExcelTargetCheck {
     bool askOverwrite = false; // ask excelmsg::kOverwrite; "否" stops
 };
 ExcelTargetCheck CheckExcelTarget(const QString &fileName, bool appendToExisting);
-// title + "(yyyy-MM-dd)" + ".xls"
+// title + "(yyyy-MM-dd)" + ".xlsx"
 QString DefaultExcelFileName(const QString &title, const QDate &today = QDate::currentDate());
 
-// Writes the rows into the workbook. A new file replaces an existing one only when the
-// export succeeded; the replaced file is kept as file + ".bak". Appending rewrites the
-// existing workbook's sheets (cell values and number formats; not formulas, merged cells,
-// pictures or column widths) into a new file with the new sheet after them.
+// Writes the rows into an .xlsx workbook. A new file replaces an existing one only when the
+// export succeeded. Appending adds a sheet (its name unique in the workbook) to the existing
+// package: every part already there is copied as it is; only the content types, the
+// workbook's sheet list and relationships, and the cell formats (three added at the end)
+// change. A workbook that is encrypted, damaged, old .xls or not writable is refused and left
+// as it was. The file replaced or appended to is kept as file + ".bak" (the success message
+// names it).
 OpResult ExportToExcel(ExcelRowSource &source, const ExcelExportOptions &options,
                        const ExcelProgress &progress = {});
-
-// The legacy binary worksheet records; all integers little-endian.
-class BiffWriter {
-public:
-    explicit BiffWriter(QIODevice *out) : m_out(out) {}
-    void begin();
-    void end();
-    void blank(quint16 row, quint16 col);
-    void number(quint16 row, quint16 col, double v);
-    // 30-bit integers only (RK); callers write others as number().
-    void integer(quint16 row, quint16 col, qint32 v);
-    void text(quint16 row, quint16 col, const QString &s);
-    bool ok() const { return m_ok; }
-    static bool fitsInteger(qint64 v) { return v >= -(qint64(1) << 29) && v < (qint64(1) << 29); }
-    // GBK bytes; characters GBK lacks become "?".
-    static QByteArray gbk(const QString &s);
-
-private:
-    void put(const QByteArray &b);
-    QIODevice *m_out;
-    bool m_ok = true;
-};
 
 } // namespace vt

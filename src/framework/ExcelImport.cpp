@@ -217,44 +217,115 @@ ExcelImportResult failure(const QString &message)
     return r;
 }
 
-bool readHeader(ExcelWorkbook &wb, QStringList *headers)
+// What the reader said, for the user: its bound when one was reached, else that the file
+// cannot be read.
+QString unreadable(const QString &readerError)
 {
-    ExcelRow row;
-    if (!wb.nextRow(row))
-        return false;
-    for (const ExcelCell &c : row.cells)
-        headers->append(c.toText().trimmed());
-    return true;
+    return excellimit::isLimit(readerError) ? readerError : importmsg::kUnreadable;
+}
+
+// The rows of a sheet after its header row. A title (merged or not) and blank lines may
+// stand above the header: of the first kHeaderSearchRows rows, the header is the first
+// that names the most known columns; when none names any, the first of the widest rows.
+class SheetRows {
+public:
+    static constexpr int kHeaderSearchRows = 10;
+
+    explicit SheetRows(ExcelWorkbook &wb) : m_wb(wb) {}
+
+    bool readHeader(const QStringList &known, QStringList *headers)
+    {
+        QList<ExcelRow> lead;
+        ExcelRow row;
+        while (lead.size() < kHeaderSearchRows && m_wb.nextRow(row))
+            lead << row;
+        if (lead.isEmpty())
+            return false;
+        int best = 0, bestScore = -1, widest = 0, widestCount = -1;
+        for (int i = 0; i < lead.size(); ++i) {
+            int score = 0, count = 0;
+            for (const ExcelCell &c : lead.at(i).cells) {
+                const QString t = c.toText().trimmed();
+                if (t.isEmpty())
+                    continue;
+                ++count;
+                score += listHas(known, t) ? 1 : 0;
+            }
+            if (score > bestScore) {
+                best = i;
+                bestScore = score;
+            }
+            if (count > widestCount) {
+                widest = i;
+                widestCount = count;
+            }
+        }
+        const int header = bestScore > 0 ? best : widest;
+        for (const ExcelCell &c : lead.at(header).cells)
+            headers->append(c.toText().trimmed());
+        m_pending = lead.mid(header + 1);
+        return true;
+    }
+    bool next(ExcelRow &row)
+    {
+        if (!m_pending.isEmpty()) {
+            row = m_pending.takeFirst();
+            return true;
+        }
+        return m_wb.nextRow(row);
+    }
+
+private:
+    ExcelWorkbook &m_wb;
+    QList<ExcelRow> m_pending;
+};
+
+// A number Excel keeps to 15 significant digits: from 10^15 on, its last digits are lost
+// (an 18-digit ID typed as a number), so no column can take it as it was typed.
+bool digitsLost(const ExcelCell &cell)
+{
+    return cell.type == ExcelCell::Type::Number && !cell.isDate && std::isfinite(cell.number) && std::fabs(cell.number) >= 1e15;
+}
+
+// Names a sheet's captions can match: the table's columns and the captions mapped.
+QStringList knownCaptions(const QStringList &columns, const QMap<QString, QString> &columnMap)
+{
+    return columns + columnMap.keys();
 }
 
 } // namespace
 
 QStringList ExcelSheetNames(const QString &fileName, QString *message)
 {
-    auto wb = ExcelWorkbook::open(fileName);
+    QString err;
+    auto wb = ExcelWorkbook::open(fileName, &err);
     if (!wb || wb->sheetNames().isEmpty()) {
         if (message)
-            *message = importmsg::kUnreadable;
+            *message = unreadable(err);
         return {};
     }
     return wb->sheetNames();
 }
 
-QStringList ExcelSheetHeaders(const QString &fileName, const QString &sheet, QString *message)
+QStringList ExcelSheetHeaders(const QString &fileName, const QString &sheet, QString *message, const QStringList &known)
 {
-    auto wb = ExcelWorkbook::open(fileName);
+    QString err;
+    auto wb = ExcelWorkbook::open(fileName, &err);
     if (!wb) {
         if (message)
-            *message = importmsg::kUnreadable;
+            *message = unreadable(err);
         return {};
     }
     QStringList headers;
-    if (!wb->openSheet(wb->sheetIndex(sheet))) {
+    if (!wb->openSheet(wb->sheetIndex(sheet), &err)) {
         if (message)
-            *message = importmsg::kNoSheet;
+            *message = excellimit::isLimit(err) ? err : importmsg::kNoSheet;
         return {};
     }
-    readHeader(*wb, &headers);
+    SheetRows rows(*wb);
+    rows.readHeader(known, &headers);
+    if (message && excellimit::isLimit(wb->error()))
+        *message = wb->error();
     return headers;
 }
 
@@ -276,25 +347,33 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
     if (!db.tableExists(table))
         return failure(importmsg::kNoSuchTable.arg(table));
 
-    auto wb = ExcelWorkbook::open(request.fileName);
+    QString readError;
+    auto wb = ExcelWorkbook::open(request.fileName, &readError);
     if (!wb)
-        return failure(importmsg::kUnreadable);
+        return failure(unreadable(readError));
     if (request.sheet.trimmed().isEmpty())
         return failure(importmsg::kNoSheet);
     const int sheet = wb->sheetIndex(request.sheet.trimmed());
-    if (sheet < 0 || !wb->openSheet(sheet))
+    if (sheet < 0)
         return failure(importmsg::kNoSheet);
+    if (!wb->openSheet(sheet, &readError))
+        return failure(excellimit::isLimit(readError) ? readError : importmsg::kNoSheet);
 
+    const QList<ColumnDef> columns = tableColumns(db, table);
+    QStringList columnNames;
+    for (const ColumnDef &c : columns)
+        columnNames << c.name;
+    const QStringList known = knownCaptions(columnNames, request.columnMap);
+    auto rows = std::make_unique<SheetRows>(*wb);
     QStringList headers;
     ExcelRow first;
-    if (!readHeader(*wb, &headers) || !wb->nextRow(first)) {
+    if (!rows->readHeader(known, &headers) || !rows->next(first)) {
         if (!wb->error().isEmpty())
-            return failure(importmsg::kUnreadable);
+            return failure(unreadable(wb->error()));
         return failure(importmsg::kEmptySheet);
     }
 
     // Sheet columns → table columns.
-    const QList<ColumnDef> columns = tableColumns(db, table);
     QList<Target> targets;
     for (int i = 0; i < headers.size(); ++i) {
         const QString h = headers.at(i);
@@ -472,6 +551,13 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
                     static const ExcelCell none;
                     const ExcelCell &cell = t.sheetColumn < row.cells.size() ? row.cells.at(t.sheetColumn) : none;
                     anyValue = anyValue || !cell.isEmpty();
+                    if (digitsLost(cell)) {
+                        result.failedRow = sheetRow;
+                        result.failedColumn = t.column;
+                        result.message = importmsg::kBadFormat + QLatin1Char('\n')
+                            + importmsg::kCellDigitsLost.arg(sheetRow).arg(headers.at(t.sheetColumn), QString::number(cell.number, 'f', 0));
+                        return result;   // the transaction rolls back
+                    }
                     const auto v = convertCell(cell, t.type);
                     if (v && (t.type == ColType::Text || t.type == ColType::Memo) && HasForbiddenChars(v->toString())) {
                         result.failedRow = sheetRow;
@@ -554,10 +640,10 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
                 }
                 if (progress && (result.rows % 256) == 0 && !progress(result.rows, total))
                     return failure(importmsg::kCancelled);
-                have = wb->nextRow(row);
+                have = rows->next(row);
             }
             if (!wb->error().isEmpty())
-                return failure(importmsg::kUnreadable);
+                return failure(unreadable(wb->error()));
             flush();
             prepared.clear();
             tx.commit();
@@ -581,9 +667,13 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
         done = pass(true);
     } catch (const BlockFailed &) {
         // The transaction is rolled back: read the sheet again from its first data row.
-        wb = ExcelWorkbook::open(request.fileName);
+        rows.reset();
+        wb = ExcelWorkbook::open(request.fileName, &readError);
         QStringList again;
-        if (!wb || !wb->openSheet(sheet) || !readHeader(*wb, &again) || !wb->nextRow(first))
+        if (!wb || !wb->openSheet(sheet))
+            return failure(unreadable(readError));
+        rows = std::make_unique<SheetRows>(*wb);
+        if (!rows->readHeader(known, &again) || !rows->next(first))
             return failure(importmsg::kUnreadable);
         done = pass(false);
     }

@@ -25,6 +25,8 @@ inline const QString kBadFormat = QStringLiteral("格式有误,导入失败!");
 inline const QString kBadCell = QStringLiteral("第 %1 行 [ %2 ] 的内容 \"%3\" 不是有效的%4");
 inline const QString kCellControlChars = QStringLiteral("第 %1 行 [ %2 ] 的内容含有不能保存的控制字符");
 inline const QString kCellNegative = QStringLiteral("第 %1 行 [ %2 ] 的内容不能为负数");
+inline const QString kCellDigitsLost = QStringLiteral(
+    "第 %1 行 [ %2 ] 的数字 %3 超过 15 位有效数字,EXCEL 已经丢失了它后面的数字;请把该列设为文本格式后重新输入");
 inline const QString kCellTooLong = QStringLiteral("第 %1 行 [ %2 ] 的内容太长，最多只能有 %3 个字");
 inline const QString kRowFailed = QStringLiteral("第 %1 行导入失败,没有导入任何数据:\n%2");
 inline const QString kNoCommonColumns = QStringLiteral("EXCEL表中没有任何可以导入数据表 [ %1 ] 的项目字段");
@@ -82,8 +84,10 @@ struct ExcelImportResult {
 
 // The sheets of a workbook; empty with *message = importmsg::kUnreadable when it cannot be read.
 QStringList ExcelSheetNames(const QString &fileName, QString *message = nullptr);
-// The captions of a sheet's first row.
-QStringList ExcelSheetHeaders(const QString &fileName, const QString &sheet, QString *message = nullptr);
+// The captions of a sheet's header row: among its first rows (a title may stand above it),
+// the first that names the most of `known` (column names), else the first of the widest.
+QStringList ExcelSheetHeaders(const QString &fileName, const QString &sheet, QString *message = nullptr,
+                              const QStringList &known = {});
 // The table columns an import may write (not excluded, not autonumber, not binary).
 QStringList ExcelImportableColumns(const Database &db, const ExcelImportSettings &settings);
 

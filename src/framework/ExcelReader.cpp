@@ -11,6 +11,20 @@
 #include <functional>
 #include <freexl.h>
 #include <minizip/unzip.h>
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VT_HAS_ASAN 1
+#endif
+#endif
+#ifndef VT_HAS_ASAN
+#define VT_HAS_ASAN 0
+#endif
 
 namespace vt {
 
@@ -61,7 +75,10 @@ QDateTime ExcelSerialToDateTime(double serial, bool date1904)
 
 double ExcelDateTimeToSerial(const QDateTime &dt)
 {
-    const qint64 days = QDate(1899, 12, 30).daysTo(dt.date());
+    qint64 days = QDate(1899, 12, 30).daysTo(dt.date());
+    // Day 60 is the phantom 1900-02-29: the days before it count from 1899-12-31.
+    if (days > 0 && days <= 60)
+        --days;
     return double(days) + double(dt.time().msecsSinceStartOfDay()) / 86400000.0;
 }
 
@@ -115,7 +132,8 @@ int ExcelColumnIndex(const QString &ref, int *row)
         const QChar c = ref.at(i).toUpper();
         if (c < QLatin1Char('A') || c > QLatin1Char('Z'))
             break;
-        col = col * 26 + (c.unicode() - 'A' + 1);
+        // Past the last column the letters only say "too far": no overflow.
+        col = qMin(col * 26 + (c.unicode() - 'A' + 1), excellimit::kMaxColumns * 26);
     }
     if (row)
         *row = ref.mid(i).toInt() - 1;
@@ -208,17 +226,36 @@ public:
     Zip &operator=(const Zip &) = delete;
     bool isOpen() const { return m_zip != nullptr; }
 
-    bool openEntry(const QString &name)
+    // Opens a part no larger than maxBytes once inflated; a larger one, one that inflates
+    // suspiciously far or an encrypted one sets limitError() and is not opened.
+    bool openEntry(const QString &name, qint64 maxBytes)
     {
         closeEntry();
-        if (unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
+        if (name.isEmpty() || unzLocateFile(m_zip, name.toUtf8().constData(), 2) != UNZ_OK)
             return false;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        if (info.flag & 1) {
+            m_limitError = excellimit::kEncrypted;
+            return false;
+        }
+        const qint64 size = qint64(qMin<ZPOS64_T>(info.uncompressed_size, ZPOS64_T(1) << 62));
+        if (size > maxBytes) {
+            m_limitError = excellimit::kPartTooLarge.arg(name).arg(maxBytes >> 20);
+            return false;
+        }
+        if (size > excellimit::kRatioCheckedFrom && size / qMax<qint64>(1, qint64(info.compressed_size)) > excellimit::kMaxRatio) {
+            m_limitError = excellimit::kRatio.arg(name).arg(excellimit::kMaxRatio);
+            return false;
+        }
         if (unzOpenCurrentFile(m_zip) != UNZ_OK)
             return false;
         m_entryOpen = true;
         return true;
     }
-    // Bytes read, 0 at the end, -1 on a damaged entry.
+    // Bytes read, 0 at the end, -1 on a damaged entry. Never more than the size the zip
+    // declares for the part (minizip stops there).
     int read(char *buf, int size) { return m_entryOpen ? unzReadCurrentFile(m_zip, buf, unsigned(size)) : -1; }
     void closeEntry()
     {
@@ -226,15 +263,15 @@ public:
             unzCloseCurrentFile(m_zip);
         m_entryOpen = false;
     }
-    bool readAll(const QString &name, QByteArray *out)
+    bool readAll(const QString &name, QByteArray *out, qint64 maxBytes = excellimit::kMaxPartBytes)
     {
-        if (!openEntry(name))
+        if (!openEntry(name, maxBytes))
             return false;
         out->clear();
         char buf[65536];
         for (;;) {
             const int n = read(buf, sizeof buf);
-            if (n < 0) {
+            if (n < 0 || out->size() + n > maxBytes) {
                 closeEntry();
                 return false;
             }
@@ -245,22 +282,30 @@ public:
         closeEntry();
         return true;
     }
+    // Why the last part was refused, when a bound refused it.
+    QString limitError() const { return m_limitError; }
 
 private:
     unzFile m_zip = nullptr;
     bool m_entryOpen = false;
+    QString m_limitError;
 };
 
+// A part named by a relationship: relative to the folder of the part that names it, or
+// absolute. A target that climbs above the package root names no part (empty).
 QString resolvePart(const QString &base, const QString &target)
 {
-    if (target.startsWith(QLatin1Char('/')))
-        return target.mid(1);
-    QStringList parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList parts;
+    if (!target.startsWith(QLatin1Char('/')))
+        parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString &p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (p == QLatin1String(".."))
+        if (p == QLatin1String("..")) {
+            if (parts.isEmpty())
+                return {};
             parts.removeLast();
-        else if (p != QLatin1String("."))
+        } else if (p != QLatin1String(".")) {
             parts << p;
+        }
     }
     return parts.join(QLatin1Char('/'));
 }
@@ -334,6 +379,10 @@ public:
                 if (text)
                     text->append(m_buf.constData() + m_pos, m_buf.size() - m_pos);
                 m_pos = m_buf.size();
+                if (text && text->size() > kMaxPending) {
+                    m_tooLong = true;
+                    return Step::Error;
+                }
                 if (!fill())
                     return m_eof && !m_failed ? Step::End : Step::Error;
                 continue;
@@ -343,6 +392,10 @@ public:
             m_pos = lt;
             const qsizetype end = tagEnd(lt);
             if (end < 0) {
+                if (m_buf.size() - m_pos > kMaxPending) {
+                    m_tooLong = true;   // a tag, comment or CDATA section without end
+                    return Step::Error;
+                }
                 if (!fill())
                     return Step::Error;   // a tag cut off
                 continue;
@@ -493,6 +546,8 @@ public:
     }
 
     bool failed() const { return m_failed; }
+    // Stopped at a piece of text or markup longer than any cell may be.
+    bool tooLong() const { return m_tooLong; }
 
 private:
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -563,7 +618,9 @@ private:
         return true;
     }
 
+    static constexpr qsizetype kMaxPending = qsizetype(excellimit::kMaxCellChars) * 10 + 65536;
     std::function<int(char *, int)> m_read;
+    bool m_tooLong = false;
     QByteArray m_buf;
     qsizetype m_pos = 0;
     bool m_eof = false;
@@ -591,7 +648,7 @@ public:
 
         QByteArray data;
         if (!m_zip.readAll(workbookPart, &data))
-            return fail(error, QStringLiteral("no workbook part"));
+            return fail(error, m_zip.limitError().isEmpty() ? QStringLiteral("no workbook part") : m_zip.limitError());
         QXmlStreamReader x(data);
         while (!x.atEnd()) {
             if (x.readNext() != QXmlStreamReader::StartElement)
@@ -619,6 +676,8 @@ public:
             else if (r.first.endsWith(QLatin1String("/styles")))
                 loadStyles(r.second);
         }
+        if (m_error.isEmpty())
+            m_error = m_zip.limitError();
         if (!m_error.isEmpty())
             return fail(error, m_error);
         return true;
@@ -637,8 +696,12 @@ public:
         m_sawWorksheetEnd = false;
         m_typeBytes.clear();
         m_kind = CellKind::Number;
-        if (index < 0 || index >= m_parts.size() || !m_zip.openEntry(m_parts.at(index)))
+        if (index < 0 || index >= m_parts.size())
             return fail(error, QStringLiteral("sheet not found"));
+        if (!m_zip.openEntry(m_parts.at(index), excellimit::kMaxSheetBytes)) {
+            m_atEnd = true;
+            return fail(error, m_zip.limitError().isEmpty() ? QStringLiteral("sheet not found") : m_zip.limitError());
+        }
         return true;
     }
 
@@ -657,9 +720,16 @@ public:
             const bool collect = m_inV || (m_inT && !m_inPh);
             text.resize(0);
             const auto step = m_scan.next(tag, collect ? &text : nullptr);
-            if (collect && !text.isEmpty())
-                (m_inV ? m_vBytes : m_tBytes) += text;
+            if (collect && !text.isEmpty()) {
+                QByteArray &into = m_inV ? m_vBytes : m_tBytes;
+                into += text;
+                // Raw bytes: a character takes at most 10 (a character reference).
+                if (into.size() > qsizetype(excellimit::kMaxCellChars) * 10)
+                    return cellTooLong();
+            }
             if (step != SheetScanner::Step::Tag) {
+                if (m_scan.tooLong())
+                    return cellTooLong();
                 if (step == SheetScanner::Step::Error || !m_sawWorksheetEnd)
                     m_error = QStringLiteral("damaged sheet data");
                 m_atEnd = true;
@@ -685,6 +755,12 @@ public:
                     inRow = true;
                     const QByteArray r = SheetScanner::attribute(tag.attrs, "r");
                     row.index = r.isEmpty() ? m_lastRow + 1 : r.toInt() - 1;
+                    if (row.index < 0 || row.index >= excellimit::kMaxRows) {
+                        m_error = excellimit::kRowOutOfRange.arg(QString::fromLatin1(r.left(20))).arg(excellimit::kMaxRows);
+                        m_atEnd = true;
+                        m_zip.closeEntry();
+                        return false;
+                    }
                     m_lastRow = row.index;
                     m_nextCol = 0;
                 } else if (n == E::C && inRow) {
@@ -700,7 +776,7 @@ public:
                     m_style = 0;
                     for (char c : values[2])
                         if (c >= '0' && c <= '9')
-                            m_style = m_style * 10 + (c - '0');
+                            m_style = qMin(m_style * 10 + (c - '0'), 1 << 24);
                     m_vBytes.resize(0);
                     m_tBytes.resize(0);
                 } else if (n == E::V) {
@@ -728,7 +804,10 @@ public:
                     m_t = m_tBytes.isEmpty() ? QString()
                                              : QString::fromUtf8(m_tBytes.contains('&') ? SheetScanner::decode(m_tBytes) : m_tBytes);
                     ExcelCell cell = makeCell();
-                    if (cell.type != ExcelCell::Type::Empty && m_col >= 0 && m_col < 16384) {
+                    if ((cell.type == ExcelCell::Type::Text || cell.type == ExcelCell::Type::Error)
+                        && cell.text.size() > excellimit::kMaxCellChars)
+                        return cellTooLong();
+                    if (cell.type != ExcelCell::Type::Empty && m_col >= 0 && m_col < excellimit::kMaxColumns) {
                         while (row.cells.size() <= m_col)
                             row.cells.append(ExcelCell());
                         row.cells[m_col] = cell;
@@ -748,6 +827,14 @@ private:
         m_error = text;
         if (error)
             *error = text;
+        return false;
+    }
+
+    bool cellTooLong()
+    {
+        m_error = excellimit::kCellTooLong.arg(m_lastRow + 1).arg(m_col + 1).arg(excellimit::kMaxCellChars);
+        m_atEnd = true;
+        m_zip.closeEntry();
         return false;
     }
 
@@ -801,9 +888,10 @@ private:
 
     void loadSharedStrings(const QString &part)
     {
-        if (!m_zip.openEntry(part))
+        if (!m_zip.openEntry(part, excellimit::kMaxStringsPartBytes))
             return;
         QXmlStreamReader x;
+        qint64 chars = 0;
         bool inT = false, inPh = false;
         QString cur;
         char buf[65536];
@@ -832,11 +920,26 @@ private:
                 else if (x.name() == QLatin1String("rPh"))
                     inPh = true;
             } else if (tok == QXmlStreamReader::Characters) {
-                if (inT && !inPh)
+                if (inT && !inPh) {
                     cur += x.text();
+                    if (cur.size() > excellimit::kMaxCellChars) {
+                        m_error = excellimit::kStringTooLong.arg(excellimit::kMaxCellChars);
+                        break;
+                    }
+                }
             } else if (tok == QXmlStreamReader::EndElement) {
-                if (x.name() == QLatin1String("si"))
+                if (x.name() == QLatin1String("si")) {
+                    chars += cur.size();
+                    if (m_strings.size() >= excellimit::kMaxStrings) {
+                        m_error = excellimit::kTooManyStrings.arg(excellimit::kMaxStrings);
+                        break;
+                    }
+                    if (chars > excellimit::kMaxStringChars) {
+                        m_error = excellimit::kStringsTooLarge.arg(excellimit::kMaxStringChars * 2 >> 20);
+                        break;
+                    }
                     m_strings << unescapeXstring(cur);
+                }
                 else if (x.name() == QLatin1String("t"))
                     inT = false;
                 else if (x.name() == QLatin1String("rPh"))
@@ -892,7 +995,7 @@ private:
                 c = char(c - 'a' + 'A');
             if (c < 'A' || c > 'Z')
                 break;
-            col = col * 26 + (c - 'A' + 1);
+            col = qMin(col * 26 + (c - 'A' + 1), excellimit::kMaxColumns * 26);
         }
         return col - 1;
     }
@@ -952,112 +1055,351 @@ public:
     }
 
 protected:
-    void put(int r, int c, const ExcelCell &cell)
+    // False once the sheet holds more cells than a sheet read whole may.
+    bool put(int r, int c, const ExcelCell &cell)
     {
-        if (cell.type != ExcelCell::Type::Empty && r >= 0 && c >= 0)
-            m_rows[r][c] = cell;
+        if (cell.type == ExcelCell::Type::Empty || r < 0 || c < 0)
+            return true;
+        if (++m_cells > excellimit::kMaxXlsCells) {
+            m_error = excellimit::kTooManyCells.arg(excellimit::kMaxXlsCells);
+            return false;
+        }
+        m_rows[r][c] = cell;
+        return true;
+    }
+    void clear()
+    {
+        m_rows.clear();
+        m_error.clear();
+        m_cells = 0;
     }
     void rewind() { m_it = m_rows.cbegin(); }
+    static bool tooLarge(const QString &file, qint64 max, QString *error)
+    {
+        if (QFileInfo(file).size() <= max)
+            return false;
+        if (error)
+            *error = excellimit::kFileTooLarge.arg(max >> 20);
+        return true;
+    }
+
+    qint64 m_cells = 0;
 
     QStringList m_names;
     QMap<int, QMap<int, ExcelCell>> m_rows;
     QMap<int, QMap<int, ExcelCell>>::const_iterator m_it;
 };
 
-// .xls in a compound document, through FreeXL.
+// .xls in a compound document, through FreeXL. FreeXL reads past its buffers on some
+// damaged files (found by fuzzing), so it runs in a child process held to a memory and
+// time bound; the child sends the sheet names or one sheet's cells through a pipe, and a
+// child that crashes or runs out of its bounds is a file that cannot be read.
 class XlsWorkbook : public MemoryWorkbook {
 public:
-    ~XlsWorkbook() override
-    {
-        if (m_handle)
-            freexl_close(m_handle);
-    }
     bool load(const QString &file, QString *error)
     {
-        const int rc = freexl_open(QFile::encodeName(file).constData(), &m_handle);
-        // Some workbooks FreeXL cannot parse come back as success without a handle.
-        if (rc != FREEXL_OK || !m_handle) {
-            if (error)
-                *error = QStringLiteral("FreeXL error %1").arg(rc);
+        if (tooLarge(file, excellimit::kMaxXlsBytes, error))
             return false;
-        }
-        unsigned int count = 0;
-        freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count);
-        for (unsigned int i = 0; i < count; ++i) {
-            const char *name = nullptr;
-            if (freexl_get_worksheet_name(m_handle, static_cast<unsigned short>(i), &name) == FREEXL_OK && name)
-                m_names << QString::fromUtf8(name);
-            else
-                m_names << QStringLiteral("Sheet%1").arg(i + 1);
+        m_file = QFile::encodeName(file);
+        QByteArray data;
+        if (!runFreeXL(-1, &data, error))
+            return false;
+        Input in(data);
+        while (!in.atEnd()) {
+            const QByteArray name = in.bytes();
+            if (!in.ok())
+                return failed(error);
+            m_names << QString::fromUtf8(name);
         }
         return true;
     }
     bool openSheet(int index, QString *error) override
     {
-        m_rows.clear();
-        m_error.clear();
-        if (index < 0 || index >= m_names.size()
-            || freexl_select_active_worksheet(m_handle, static_cast<unsigned short>(index)) != FREEXL_OK) {
+        clear();
+        QByteArray data;
+        if (index < 0 || index >= m_names.size()) {
             m_error = QStringLiteral("sheet not found");
+        } else if (runFreeXL(index, &data, &m_error)) {
+            parseSheet(data);
+        }
+        if (!m_error.isEmpty()) {
+            m_rows.clear();
             if (error)
                 *error = m_error;
-            rewind();
-            return false;
-        }
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        freexl_worksheet_dimensions(m_handle, &rows, &cols);
-        for (unsigned int r = 0; r <= rows; ++r) {
-            for (unsigned int c = 0; c <= cols; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(m_handle, r, static_cast<unsigned short>(c), &v) != FREEXL_OK)
-                    continue;
-                ExcelCell cell;
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    cell.type = ExcelCell::Type::Number;
-                    cell.number = v.value.int_value;
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell.type = ExcelCell::Type::Number;
-                    cell.number = v.value.double_value;
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_TIME:
-                    cell.type = ExcelCell::Type::Text;
-                    cell.text = QString::fromUtf8(v.value.text_value);
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME: {
-                    const QString t = QString::fromUtf8(v.value.text_value);
-                    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-                    if (!dt.isValid())
-                        dt = QDateTime(QDate::fromString(t, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-                    if (dt.isValid()) {
-                        cell.type = ExcelCell::Type::Number;
-                        cell.isDate = true;
-                        cell.dateTime = dt;
-                        cell.number = ExcelDateTimeToSerial(dt);
-                        cell.format = v.type == FREEXL_CELL_DATE ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("yyyy-mm-dd hh:mm:ss");
-                    } else {
-                        cell.type = ExcelCell::Type::Text;
-                        cell.text = t;
-                    }
-                    break;
-                }
-                default:
-                    break;
-                }
-                put(int(r), int(c), cell);
-            }
         }
         rewind();
-        return true;
+        return m_error.isEmpty();
     }
 
 private:
-    const void *m_handle = nullptr;
+    enum : quint8 { Int = 1, Double, Text, Date, DateTime, TooMany, TooLarge };
+
+    class Input {
+    public:
+        explicit Input(const QByteArray &d) : m_d(d) {}
+        bool atEnd() const { return m_pos >= m_d.size(); }
+        bool ok() const { return m_ok; }
+        template <typename T> T get()
+        {
+            T v{};
+            if (m_pos + qsizetype(sizeof v) > m_d.size()) {
+                m_ok = false;
+                m_pos = m_d.size();
+                return v;
+            }
+            std::memcpy(&v, m_d.constData() + m_pos, sizeof v);
+            m_pos += sizeof v;
+            return v;
+        }
+        QByteArray bytes()
+        {
+            const quint32 n = get<quint32>();
+            if (!m_ok || m_pos + qsizetype(n) > m_d.size()) {
+                m_ok = false;
+                m_pos = m_d.size();
+                return {};
+            }
+            const QByteArray out = m_d.mid(m_pos, n);
+            m_pos += n;
+            return out;
+        }
+
+    private:
+        const QByteArray &m_d;
+        qsizetype m_pos = 0;
+        bool m_ok = true;
+    };
+
+    bool failed(QString *error)
+    {
+        if (error)
+            *error = QStringLiteral("FreeXL: damaged file");
+        return false;
+    }
+
+    void parseSheet(const QByteArray &data)
+    {
+        Input in(data);
+        while (!in.atEnd()) {
+            const quint8 type = in.get<quint8>();
+            if (type == TooMany || type == TooLarge) {
+                m_error = type == TooMany ? excellimit::kTooManyCells.arg(excellimit::kMaxXlsCells)
+                                          : excellimit::kRowOutOfRange.arg(65536).arg(65536);
+                return;
+            }
+            const quint32 r = in.get<quint32>();
+            const quint16 c = in.get<quint16>();
+            ExcelCell cell;
+            if (type == Int) {
+                cell.type = ExcelCell::Type::Number;
+                cell.number = double(in.get<qint64>());
+            } else if (type == Double) {
+                cell.type = ExcelCell::Type::Number;
+                cell.number = in.get<double>();
+            } else if (type == Text) {
+                cell.type = ExcelCell::Type::Text;
+                cell.text = QString::fromUtf8(in.bytes());
+            } else if (type == Date || type == DateTime) {
+                const QString t = QString::fromUtf8(in.bytes());
+                QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+                if (!dt.isValid())
+                    dt = QDateTime(QDate::fromString(t, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+                if (dt.isValid()) {
+                    cell.type = ExcelCell::Type::Number;
+                    cell.isDate = true;
+                    cell.dateTime = dt;
+                    cell.number = ExcelDateTimeToSerial(dt);
+                    cell.format = type == Date ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("yyyy-mm-dd hh:mm:ss");
+                } else {
+                    cell.type = ExcelCell::Type::Text;
+                    cell.text = t;
+                }
+            } else {
+                in.get<quint8>();   // unknown type: the stream is damaged
+                m_error = QStringLiteral("FreeXL: damaged file");
+                return;
+            }
+            if (!in.ok()) {
+                m_error = QStringLiteral("FreeXL: damaged file");
+                return;
+            }
+            if (r > 65535 || !put(int(r), int(c), cell))
+                return;
+        }
+    }
+
+    // In the child: buffered writes to the pipe, nothing but plain C.
+    class Output {
+    public:
+        explicit Output(int fd) : m_fd(fd) {}
+        ~Output() { flush(); }
+        template <typename T> void put(T v) { raw(&v, sizeof v); }
+        void bytes(const char *s)
+        {
+            const quint32 n = s ? quint32(strnlen(s, size_t(excellimit::kMaxCellChars) * 4)) : 0;
+            put(n);
+            raw(s, n);
+        }
+        void raw(const void *p, size_t n)
+        {
+            const char *c = static_cast<const char *>(p);
+            while (n > 0) {
+                const size_t take = qMin(n, sizeof m_buf - m_used);
+                std::memcpy(m_buf + m_used, c, take);
+                m_used += take;
+                c += take;
+                n -= take;
+                if (m_used == sizeof m_buf)
+                    flush();
+            }
+        }
+        void flush()
+        {
+            for (size_t done = 0; done < m_used;) {
+                const ssize_t w = ::write(m_fd, m_buf + done, m_used - done);
+                if (w <= 0)
+                    _exit(2);
+                done += size_t(w);
+            }
+            m_used = 0;
+        }
+
+    private:
+        int m_fd;
+        char m_buf[65536];
+        size_t m_used = 0;
+    };
+
+    static void childWork(const char *file, int sheet, int fd)
+    {
+        const void *h = nullptr;
+        if (freexl_open(file, &h) != FREEXL_OK || !h)
+            _exit(1);
+        Output out(fd);
+        if (sheet < 0) {
+            unsigned int count = 0;
+            freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &count);
+            for (unsigned int i = 0; i < count && i < 4096; ++i) {
+                const char *name = nullptr;
+                if (freexl_get_worksheet_name(h, static_cast<unsigned short>(i), &name) == FREEXL_OK && name) {
+                    out.bytes(name);
+                } else {
+                    char fallback[32];
+                    snprintf(fallback, sizeof fallback, "Sheet%u", i + 1);
+                    out.bytes(fallback);
+                }
+            }
+            return;
+        }
+        if (freexl_select_active_worksheet(h, static_cast<unsigned short>(sheet)) != FREEXL_OK)
+            _exit(1);
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        freexl_worksheet_dimensions(h, &rows, &cols);
+        // A BIFF8 sheet has at most 65536 rows of 256 columns.
+        if (quint64(rows) * cols > 65536ull * 256) {
+            out.put<quint8>(TooLarge);
+            return;
+        }
+        qint64 cells = 0;
+        for (unsigned int r = 0; r <= rows; ++r)
+            for (unsigned int c = 0; c <= cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(h, r, static_cast<unsigned short>(c), &v) != FREEXL_OK)
+                    continue;
+                quint8 type = 0;
+                switch (v.type) {
+                case FREEXL_CELL_INT: type = Int; break;
+                case FREEXL_CELL_DOUBLE: type = Double; break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_TIME: type = Text; break;
+                case FREEXL_CELL_DATE: type = Date; break;
+                case FREEXL_CELL_DATETIME: type = DateTime; break;
+                default: continue;
+                }
+                if (++cells > excellimit::kMaxXlsCells) {
+                    out.put<quint8>(TooMany);
+                    return;
+                }
+                out.put<quint8>(type);
+                out.put<quint32>(r);
+                out.put<quint16>(static_cast<quint16>(c));
+                if (type == Int)
+                    out.put<qint64>(v.value.int_value);
+                else if (type == Double)
+                    out.put<double>(v.value.double_value);
+                else
+                    out.bytes(v.value.text_value);
+            }
+    }
+
+    // Runs FreeXL in a child: the sheet names (sheet < 0) or one sheet's cells.
+    bool runFreeXL(int sheet, QByteArray *out, QString *error)
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return failed(error);
+        const pid_t pid = fork();
+        if (pid < 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return failed(error);
+        }
+        if (pid == 0) {
+            close(fds[0]);
+            const rlimit cpu{rlim_t(kChildSeconds), rlim_t(kChildSeconds)};
+            setrlimit(RLIMIT_CPU, &cpu);
+#if !defined(__SANITIZE_ADDRESS__) && !VT_HAS_ASAN
+            // (AddressSanitizer's shadow memory is far beyond any such bound.)
+            const rlimit mem{rlim_t(kChildMemory), rlim_t(kChildMemory)};
+            setrlimit(RLIMIT_AS, &mem);
+#endif
+            {
+                childWork(m_file.constData(), sheet, fds[1]);
+            }
+            _exit(0);
+        }
+        close(fds[1]);
+        out->clear();
+        char buf[65536];
+        bool tooMuch = false;
+        for (;;) {
+            const ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            if (out->size() + n > kMaxTransfer) {
+                tooMuch = true;
+                kill(pid, SIGKILL);
+                break;
+            }
+            out->append(buf, int(n));
+        }
+        close(fds[0]);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (tooMuch) {
+            if (error)
+                *error = excellimit::kTooManyCells.arg(excellimit::kMaxXlsCells);
+            return false;
+        }
+        if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) {
+            if (error)
+                *error = excellimit::kFileTooLarge.arg(excellimit::kMaxXlsBytes >> 20);
+            return false;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return failed(error);
+        return true;
+    }
+
+    static constexpr qint64 kChildMemory = 2ll << 30;      // address space of the child
+    static constexpr int kChildSeconds = 60;
+    static constexpr qint64 kMaxTransfer = 512ll << 20;
+    QByteArray m_file;
 };
 
 // A bare worksheet record stream (no compound document), as our own .xls export and old
@@ -1066,6 +1408,8 @@ class BiffStreamWorkbook : public MemoryWorkbook {
 public:
     bool load(const QString &file, QString *error)
     {
+        if (tooLarge(file, excellimit::kMaxRecordStreamBytes, error))
+            return false;
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly)) {
             if (error)
@@ -1078,8 +1422,7 @@ public:
     }
     bool openSheet(int index, QString *error) override
     {
-        m_rows.clear();
-        m_error.clear();
+        clear();
         if (index != 0) {
             m_error = QStringLiteral("sheet not found");
             if (error)
@@ -1088,6 +1431,8 @@ public:
             return false;
         }
         parse();
+        if (!m_error.isEmpty())
+            m_rows.clear();
         rewind();
         if (!m_error.isEmpty() && error)
             *error = m_error;
@@ -1150,7 +1495,8 @@ private:
                     const int n = qMin<int>(u16(d + 6), len - 8);
                     cell.type = ExcelCell::Type::Text;
                     cell.text = decoder.decode(QByteArrayView(d + 8, n));
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x0004: // BIFF2 LABEL
@@ -1158,35 +1504,40 @@ private:
                     const int n = qMin<int>(quint8(d[7]), len - 8);
                     cell.type = ExcelCell::Type::Text;
                     cell.text = decoder.decode(QByteArrayView(d + 8, n));
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x0203: // NUMBER
                 if (len >= 14) {
                     cell.type = ExcelCell::Type::Number;
                     cell.number = f64(d + 6);
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x0003: // BIFF2 NUMBER
                 if (len >= 15) {
                     cell.type = ExcelCell::Type::Number;
                     cell.number = f64(d + 7);
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x027E: // RK
                 if (len >= 10) {
                     cell.type = ExcelCell::Type::Number;
                     cell.number = rk(u32(d + 6));
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x0002: // BIFF2 INTEGER
                 if (len >= 9) {
                     cell.type = ExcelCell::Type::Number;
                     cell.number = u16(d + 7);
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x0205: // BOOLERR
@@ -1200,7 +1551,8 @@ private:
                         cell.type = ExcelCell::Type::Error;
                         cell.text = QStringLiteral("#ERROR");
                     }
-                    put(u16(d), u16(d + 2), cell);
+                    if (!put(u16(d), u16(d + 2), cell))
+                        return;
                 }
                 break;
             case 0x000A: // EOF

@@ -7,6 +7,38 @@
 
 namespace vt {
 
+// What the reader accepts from a workbook. A file beyond them is refused before it is read
+// (sizes the zip declares; the zip layer never hands out more than it declares) or when the
+// bound is reached, with one of the texts below; nothing is imported.
+namespace excellimit {
+constexpr qint64 kMaxPartBytes = 64ll << 20;        // workbook, relationships, styles
+constexpr qint64 kMaxStringsPartBytes = 256ll << 20; // shared strings
+constexpr qint64 kMaxSheetBytes = 1ll << 30;        // one worksheet, streamed
+constexpr qint64 kRatioCheckedFrom = 16ll << 20;    // parts smaller than this are not held to:
+constexpr qint64 kMaxRatio = 250;                   // uncompressed / compressed
+constexpr qint64 kMaxStrings = 2000000;
+constexpr qint64 kMaxStringChars = 64ll << 20;      // all shared strings together
+constexpr int kMaxCellChars = 32767;                // Excel's own limit
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+constexpr qint64 kMaxXlsBytes = 128ll << 20;        // .xls (read whole by FreeXL)
+constexpr qint64 kMaxXlsCells = 4000000;            // cells of an .xls sheet held at once
+constexpr qint64 kMaxRecordStreamBytes = 64ll << 20;
+
+inline const QString kHead = QStringLiteral("该EXCEL文件超出了可以读取的范围,没有读取任何数据:");
+inline const QString kPartTooLarge = kHead + QStringLiteral("其中的 [ %1 ] 解压后超过 %2 MB");
+inline const QString kRatio = kHead + QStringLiteral("其中的 [ %1 ] 压缩比超过 %2 倍,可能是被人为构造的文件");
+inline const QString kTooManyStrings = kHead + QStringLiteral("文本条目超过 %1 条");
+inline const QString kStringsTooLarge = kHead + QStringLiteral("文本总量超过 %1 MB");
+inline const QString kCellTooLong = kHead + QStringLiteral("第 %1 行第 %2 列的内容超过 %3 个字");
+inline const QString kStringTooLong = kHead + QStringLiteral("其中一条文本超过 %1 个字");
+inline const QString kRowOutOfRange = kHead + QStringLiteral("行号 %1 超过 %2");
+inline const QString kFileTooLarge = kHead + QStringLiteral("文件超过 %1 MB");
+inline const QString kTooManyCells = kHead + QStringLiteral("一张工作表的单元格超过 %1 个");
+inline const QString kEncrypted = QStringLiteral("该EXCEL文件已加密,请先在EXCEL中取消密码再使用");
+inline bool isLimit(const QString &error) { return error.startsWith(kHead) || error == kEncrypted; }
+} // namespace excellimit
+
 struct ExcelCell {
     enum class Type { Empty, Text, Number, Boolean, Error };
     Type type = Type::Empty;

@@ -63,13 +63,19 @@ QString keyPart(const PhotoRow &row, const QString &keyColumn, const QDateTime &
     return key;
 }
 
+bool tooLarge(const QString &path)
+{
+    return QFileInfo(path).size() > kMaxPhotoBytes;
+}
+
+// At most kMaxPhotoBytes: the file may grow between the size check and the read.
 bool readFile(const QString &path, QByteArray *out)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (tooLarge(path) || !f.open(QIODevice::ReadOnly))
         return false;
-    *out = f.readAll();
-    return true;
+    *out = f.read(kMaxPhotoBytes + 1);
+    return out->size() <= kMaxPhotoBytes && f.error() == QFileDevice::NoError;
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -111,6 +117,8 @@ QString StorePhoto(PhotoRow &row, const QString &imagesDir, const QString &prefi
         return kPhotoMissing;
     if (!row.editable)
         return kPhotoNotEditable;
+    if (tooLarge(file))
+        return kPhotoTooLarge;
     QByteArray bytes;
     if (!readFile(file, &bytes))
         return kPhotoMissing;
@@ -141,7 +149,7 @@ ShownPhoto ShowStoredPhoto(PhotoRow &row, const QString &imagesDir, const QStrin
             QByteArray bytes;
             if (readFile(path, &bytes))
                 return show(bytes);
-            return show(row.blob);
+            return show(row.blob, tooLarge(path) ? kPhotoTooLarge : QString());
         }
         // The copy is gone (another workstation, a restored database): rebuild it from the blob.
         const QString rebuilt = keyColumn.trimmed().isEmpty()
@@ -155,6 +163,8 @@ ShownPhoto ShowStoredPhoto(PhotoRow &row, const QString &imagesDir, const QStrin
         return out;
     }
     if (row.blob.isEmpty() && !path.isEmpty() && QFileInfo(path).isFile()) {
+        if (tooLarge(path))
+            return {QByteArray(), kPhotoTooLarge};
         QByteArray bytes;
         if (readFile(path, &bytes))
             return show(bytes, kPhotoPathOnly);

@@ -20,6 +20,9 @@ inline const QString kPhotoNotEditable = QStringLiteral("AdoQuery不在可编辑
 inline const QString kPhotoNotPicture = QStringLiteral("该文件不是图片");
 inline const QString kPhotoPathOnly = QStringLiteral("只是保存路径");
 inline const QString kPhotoNone = QStringLiteral("数据库中没有照片");
+// A picture file is read whole (into the record and the window): larger ones are refused.
+constexpr qint64 kMaxPhotoBytes = 20ll << 20;
+inline const QString kPhotoTooLarge = QStringLiteral("该图片文件太大(超过 20 MB),请先缩小图片再使用");
 
 // True when the bytes start like a JPEG, PNG, BMP or GIF file. The window decodes.
 bool LooksLikePicture(const QByteArray &bytes);
@@ -29,7 +32,8 @@ bool LooksLikePicture(const QByteArray &bytes);
 // current time "yyyyMMddhhmmss" when keyColumn is "datetime" or the key is empty; an
 // existing copy is replaced, and photoPath holds the copy's path. When the copy cannot be
 // made, photoPath keeps the chosen file's path (the picture itself is in the blob).
-// Returns "" on success, else kPhotoMissing or kPhotoNotEditable (row unchanged).
+// Returns "" on success, else kPhotoMissing, kPhotoTooLarge or kPhotoNotEditable (row
+// unchanged).
 QString StorePhoto(PhotoRow &row, const QString &imagesDir, const QString &prefix,
                    const QString &keyColumn, const QString &file,
                    const QDateTime &now = QDateTime::currentDateTime());

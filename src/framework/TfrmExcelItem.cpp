@@ -163,18 +163,15 @@ bool TfrmExcelItem::runExport(QWidget *parent, ExcelRowSource &source, const Exp
             options.fields << c.name;
     }
 
-    QString proposed = DefaultExcelFileName(request.title);
-    // The legacy records hold 65 535 rows below the header: propose a workbook that fits.
-    if (source.sizeHint() > 65535)
-        proposed += QLatin1Char('x');
+    const QString proposed = DefaultExcelFileName(request.title);
     QString file;
     if (saveFileHook()) {
         file = saveFileHook()(proposed);
     } else {
         QFileDialog fd(parent, QStringLiteral("EXCEL文件保存路径"));
         fd.setAcceptMode(QFileDialog::AcceptSave);
-        fd.setNameFilter(QStringLiteral("EXCEL文件(*.xls *.xlsx)"));
-        fd.setDefaultSuffix(QStringLiteral("xls"));
+        fd.setNameFilter(QStringLiteral("EXCEL文件(*.xlsx)"));
+        fd.setDefaultSuffix(QStringLiteral("xlsx"));
         // We ask about overwriting ourselves, with the program's own words.
         fd.setOption(QFileDialog::DontConfirmOverwrite, true);
         fd.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -215,5 +212,7 @@ bool TfrmExcelItem::runExport(QWidget *parent, ExcelRowSource &source, const Exp
         ui::showError(parent, r.message);
         return false;
     }
+    if (options.appendToExisting && !r.message.isEmpty())
+        ui::showInfo(parent, r.message);   // where the workbook as it was is kept
     return true;
 }

@@ -165,7 +165,10 @@ void TfrmExcelToDataDialog::loadSheet()
     m_mapping->setRowCount(0);
     if (m_sheet->currentIndex() < 0)
         return;
-    const QStringList headers = ExcelSheetHeaders(m_file->text(), m_sheet->currentText());
+    QString message;
+    const QStringList headers = ExcelSheetHeaders(m_file->text(), m_sheet->currentText(), &message, m_columns);
+    if (headers.isEmpty() && !message.isEmpty())
+        ui::showError(this, message);
     for (const QString &h : headers) {
         if (h.isEmpty())
             continue;

@@ -566,15 +566,19 @@ void TfrmMemInfo::choosePhoto(const QString &file)
 {
     if (!m_choosePhoto->isEnabled())
         return;
-    QFile f(file);
-    showImage(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
     PhotoRow row;
     row.key = m_number->text().trimmed();
     row.photoPath = m_photoPath;
     row.blob = m_image;
     row.editable = true;
-    if (!StorePhoto(row, m_dm.folder().imagesDir(), QStringLiteral("MEM"), QStringLiteral("编号"), file).isEmpty())
+    // The picture is read once, within its size bound, and shown from what was read.
+    const QString refused = StorePhoto(row, m_dm.folder().imagesDir(), QStringLiteral("MEM"), QStringLiteral("编号"), file);
+    if (!refused.isEmpty()) {
+        if (refused == kPhotoTooLarge)
+            ui::showError(this, refused);
         return;
+    }
+    showImage(row.blob);
     m_photoPath = row.photoPath;
     m_image = row.blob;
     m_chosenPhoto = file;

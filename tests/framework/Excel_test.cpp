@@ -5,7 +5,7 @@
 #include "framework/Money.h"
 #include "framework/Schema.h"
 #include "support/TestDb.h"
-#include <QBuffer>
+#include <QStringEncoder>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -55,68 +55,71 @@ ExcelCell cellAt(const QString &file, int sheet, int rowIndex, int col)
 
 } // namespace
 
-// ---- legacy worksheet bytes
+// ---- legacy worksheet bytes (as earlier versions exported them; still read)
 
-TEST(ExcelXls, SmallExportIsTheExactRecordStream)
+namespace {
+
+// A bare record stream of LABEL cells in GBK, the way earlier versions wrote ".xls".
+QByteArray legacyStream(const QList<QStringList> &rows)
+{
+    QByteArray b = hex("09 08 08 00 00 00 10 00 00 00 00 00");
+    auto u16 = [&](int v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    QStringEncoder gbk("GBK");
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const QByteArray t = gbk.encode(rows.at(r).at(c));
+            u16(0x0204);
+            u16(8 + int(t.size()));
+            u16(r);
+            u16(c);
+            u16(0);
+            u16(int(t.size()));
+            b.append(t);
+        }
+    return b + hex("0A 00 00 00");
+}
+
+void writeBytes(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(ExcelXls, LegacyRecordStreamsStillRead)
 {
     QTemporaryDir dir;
-    ListRowSource src({{S("名称"), {}, ExcelKind::Text}, {S("金额"), {}, ExcelKind::Money}},
-                      {{S("茶"), QVariant(12.5)}, {QStringLiteral("A"), QVariant()}});
+    const QString file = dir.filePath(QStringLiteral("t.xls"));
+    writeBytes(file, hex("09 08 08 00 00 00 10 00 00 00 00 00"             // beginning of file
+                         "04 02 0C 00 00 00 00 00 00 00 04 00 C3 FB B3 C6"  // 名称
+                         "04 02 0C 00 00 00 01 00 00 00 04 00 BD F0 B6 EE"  // 金额
+                         "04 02 0A 00 01 00 00 00 00 00 02 00 B2 E8"        // 茶
+                         "03 02 0E 00 01 00 01 00 00 00 00 00 00 00 00 00 29 40"  // 12.5
+                         "04 02 09 00 02 00 00 00 00 00 01 00 41"           // A
+                         "01 02 06 00 02 00 01 00 17 00"                    // blank
+                         "7E 02 0A 00 03 00 02 00 00 00 16 00 00 00"        // RK 5
+                         "7E 02 0A 00 04 00 00 00 00 00 FE FF FF FF"        // RK -1
+                         "04 02 0B 00 05 00 00 00 00 00 03 00 61 3F 80"     // a?€
+                         "0A 00 00 00"));                                   // end of file
+    EXPECT_EQ(sheetTexts(file, QStringLiteral("t")),
+              (QList<QStringList>{{S("名称"), S("金额")}, {S("茶"), QStringLiteral("12.5")}, {QStringLiteral("A")},
+                                  {QString(), QString(), QStringLiteral("5")}, {QStringLiteral("-1")}, {S("a?€")}}));
+}
+
+// Exports are .xlsx only: an ".xls" name is refused and nothing is written; the proposed
+// name is .xlsx.
+TEST(ExcelXls, ExportToAnXlsNameIsRefused)
+{
+    QTemporaryDir dir;
+    ListRowSource src({{S("名称"), {}, ExcelKind::Text}}, {{S("茶")}});
     ExcelExportOptions o;
     o.fileName = dir.filePath(QStringLiteral("t.xls"));
-    ASSERT_TRUE(ExportToExcel(src, o).ok);
-
-    QFile f(o.fileName);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray expected = hex("09 08 08 00 00 00 10 00 00 00 00 00"             // beginning of file
-                                    "04 02 0C 00 00 00 00 00 00 00 04 00 C3 FB B3 C6"  // 名称
-                                    "04 02 0C 00 00 00 01 00 00 00 04 00 BD F0 B6 EE"  // 金额
-                                    "04 02 0A 00 01 00 00 00 00 00 02 00 B2 E8"        // 茶
-                                    "03 02 0E 00 01 00 01 00 00 00 00 00 00 00 00 00 29 40"  // 12.5
-                                    "04 02 09 00 02 00 00 00 00 00 01 00 41"           // A
-                                    "01 02 06 00 02 00 01 00 17 00"                    // NULL → blank
-                                    "0A 00 00 00");                                    // end of file
-    EXPECT_EQ(f.readAll().toHex(' '), expected.toHex(' '));
+    EXPECT_EQ(ExportToExcel(src, o).message, excelmsg::kNoXlsExport);
+    EXPECT_FALSE(QFile::exists(o.fileName));
     EXPECT_FALSE(QFile::exists(o.fileName + QStringLiteral(".tmp")));
-}
-
-TEST(ExcelXls, CellRecords)
-{
-    struct Case {
-        const char *name;
-        std::function<void(BiffWriter &)> write;
-        const char *bytes;
-    };
-    const Case cases[] = {
-        {"integer", [](BiffWriter &w) { w.integer(3, 2, 5); }, "7E 02 0A 00 03 00 02 00 00 00 16 00 00 00"},
-        {"negative integer", [](BiffWriter &w) { w.integer(0, 0, -1); }, "7E 02 0A 00 00 00 00 00 00 00 FE FF FF FF"},
-        {"character GBK lacks", [](BiffWriter &w) { w.text(1, 0, S("a😀€")); }, "04 02 0B 00 01 00 00 00 00 00 03 00 61 3F 80"},
-        {"empty text", [](BiffWriter &w) { w.text(0, 1, QString()); }, "04 02 08 00 00 00 01 00 00 00 00 00"},
-    };
-    for (const Case &c : cases) {
-        QBuffer buf;
-        buf.open(QIODevice::WriteOnly);
-        BiffWriter w(&buf);
-        c.write(w);
-        EXPECT_EQ(buf.data().toHex(' '), hex(c.bytes).toHex(' ')) << c.name;
-    }
-    EXPECT_TRUE(BiffWriter::fitsInteger((1 << 29) - 1));
-    EXPECT_FALSE(BiffWriter::fitsInteger(1 << 29));
-}
-
-TEST(ExcelXls, LargeIntegersAndLongTextsStayReadable)
-{
-    QTemporaryDir dir;
-    const QString longText = QString(3000, QChar(0x8336)); // 茶 × 3000: 6000 GBK bytes
-    ListRowSource src({{QStringLiteral("n"), {}, ExcelKind::Integer}, {QStringLiteral("t"), {}, ExcelKind::Text}},
-                      {{QVariant(qint64(1) << 40), longText}});
-    ExcelExportOptions o;
-    o.fileName = dir.filePath(QStringLiteral("big.xls"));
-    ASSERT_TRUE(ExportToExcel(src, o).ok);
-    const auto rows = sheetTexts(o.fileName, QStringLiteral("big"));
-    ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows.at(1).at(0), QStringLiteral("1099511627776"));
-    EXPECT_EQ(rows.at(1).at(1), QString(1036, QChar(0x8336)));
+    EXPECT_TRUE(DefaultExcelFileName(S("会员档案")).endsWith(QLatin1String(".xlsx")));
 }
 
 // ---- reading
@@ -182,6 +185,11 @@ TEST(ExcelRead, SerialDaysAndDateFormats)
     EXPECT_EQ(ExcelSerialToDateTime(45306.5), QDateTime(QDate(2024, 1, 15), QTime(12, 0), Qt::UTC));
     EXPECT_EQ(ExcelSerialToDateTime(0, true).date(), QDate(1904, 1, 1));
     EXPECT_DOUBLE_EQ(ExcelDateTimeToSerial(QDateTime(QDate(2024, 1, 15), QTime(12, 0))), 45306.5);
+    // Excel counts a 1900-02-29 that never was (day 60): the days before it are one lower.
+    for (const auto &[date, serial] : {std::pair{QDate(1900, 1, 1), 1}, {QDate(1900, 2, 28), 59}, {QDate(1900, 3, 1), 61}}) {
+        EXPECT_EQ(ExcelDateTimeToSerial(QDateTime(date, QTime(0, 0))), serial) << date.toString().toStdString();
+        EXPECT_EQ(ExcelSerialToDateTime(serial).date(), date);
+    }
     for (const char *code : {"yyyy-mm-dd", "m/d/yy h:mm", "[h]:mm", "[$-804]yyyy\"年\"m\"月\"", "d-mmm"})
         EXPECT_TRUE(ExcelFormatIsDate(S(code))) << code;
     for (const char *code : {"General", "0.00", "#,##0.00_);[Red](#,##0.00)", "\"d\"0", "@"})
@@ -305,7 +313,7 @@ TEST(ExcelXlsx, TargetChecksAndFailures)
     EXPECT_FALSE(c.append);
     EXPECT_EQ(c.notice, excelmsg::kNoFileToAppend);
     EXPECT_FALSE(c.askOverwrite);
-    EXPECT_EQ(DefaultExcelFileName(S("会员档案"), QDate(2024, 3, 5)), S("会员档案(2024-03-05).xls"));
+    EXPECT_EQ(DefaultExcelFileName(S("会员档案"), QDate(2024, 3, 5)), S("会员档案(2024-03-05).xlsx"));
 
     ListRowSource src({{QStringLiteral("a"), {}, ExcelKind::Text}}, {{QStringLiteral("x")}});
     ExcelExportOptions o;
@@ -331,7 +339,7 @@ TEST(ExcelXlsx, TargetChecksAndFailures)
 
     // A sheet cannot be added to a legacy .xls file.
     o.fileName = dir.filePath(QStringLiteral("old.xls"));
-    ASSERT_TRUE(ExportToExcel(src, o).ok);
+    writeBytes(o.fileName, legacyStream({{QStringLiteral("a")}}));
     o.appendToExisting = true;
     EXPECT_EQ(ExportToExcel(src, o).message, excelmsg::kAppendToXls);
 
@@ -478,9 +486,17 @@ TEST_P(ExcelDb, LegacyXlsRoundTripAndRecordNumbering)
                       {{QString(), S("新品"), QStringLiteral("42"), QString(), QStringLiteral("3.005"), S("是"), QStringLiteral("2024/1/5"), QStringLiteral("x")},
                        {QString(), S("新品2"), QStringLiteral("43"), QString(), QStringLiteral("1"), QStringLiteral("false"), QStringLiteral("45306"), QString()}});
     const QString file = dir.filePath(QStringLiteral("hand.xls"));
-    ExcelExportOptions o;
-    o.fileName = file;
-    ASSERT_TRUE(ExportToExcel(src, o).ok);
+    QList<QStringList> sheet{{}};
+    for (const ExcelColumn &c : src.columns())
+        sheet[0] << c.caption();
+    src.start(nullptr);
+    while (src.next()) {
+        QStringList r;
+        for (int c = 0; c < sheet.at(0).size(); ++c)
+            r << src.value(c).toString();
+        sheet << r;
+    }
+    writeBytes(file, legacyStream(sheet));
     ASSERT_EQ(ExcelSheetNames(file), QStringList{QStringLiteral("hand")});
     EXPECT_EQ(ExcelSheetHeaders(file, QStringLiteral("hand")).size(), 8);
 
