@@ -1,4 +1,5 @@
 #include "Backup.h"
+#include "RightCheck.h"
 #include "TDM.h"
 #include <QDir>
 #include <QFile>
@@ -466,6 +467,8 @@ QString checkBackupFile(DbKind kind, const QString &file)
 
 RestoreResult restoreDatabase(TDM &dm, const QString &file)
 {
+    if (const OpResult allowed = RequireRight(dm, kMaintainRight); !allowed)
+        return {false, allowed.message, {}};
     RestoreResult r;
     if (!dm.db().isOpen()) {
         r.message = QStringLiteral("数据库没有连接，不能还原");

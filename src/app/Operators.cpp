@@ -1,4 +1,5 @@
 #include "Operators.h"
+#include "RightCheck.h"
 #include "TDM.h"
 #include "framework/Database.h"
 #include "framework/Password.h"
@@ -220,6 +221,8 @@ PasswordChangeResult ChangeOwnPassword(TDM &dm, const QString &oldPassword, cons
 
 OpResult SetOperatorPassword(TDM &dm, const QString &name, const QString &newPassword)
 {
+    if (OpResult r = RequireRight(dm, kOperatorsRight); !r)
+        return r;
     const QString n = name.trimmed();
     if (n.isEmpty())
         return OpResult::fail(kMsgOperatorUnknown, opfield::Name);
@@ -269,6 +272,8 @@ QString NextOperatorNumber(const Database &db)
 
 OpResult ValidateOperator(TDM &dm, const OperatorInput &in, bool adding)
 {
+    if (OpResult r = RequireRight(dm, kOperatorsRight); !r)
+        return r;
     try {
         return checkOperator(dm.db(), in, adding);
     } catch (const DbError &e) {
@@ -278,6 +283,8 @@ OpResult ValidateOperator(TDM &dm, const OperatorInput &in, bool adding)
 
 OpResult SaveOperator(TDM &dm, const OperatorInput &in, bool adding, const QString &password, int *savedId)
 {
+    if (OpResult r = RequireRight(dm, kOperatorsRight); !r)
+        return r;
     OpResult check = ValidateOperator(dm, in, adding);
     if (!check)
         return check;
@@ -329,6 +336,8 @@ OpResult SaveOperator(TDM &dm, const OperatorInput &in, bool adding, const QStri
 
 OpResult DeleteOperator(TDM &dm, int id)
 {
+    if (OpResult r = RequireRight(dm, kOperatorsRight); !r)
+        return r;
     QString number;
     try {
         Database &db = dm.db();
@@ -377,6 +386,8 @@ QList<RightsTypeRow> ListRightsTypes(const Database &db)
 OpResult SaveRightsType(TDM &dm, int id, const QString &name, const QMap<QString, bool> &flags, bool adding,
                         int *savedId)
 {
+    if (OpResult r = RequireRight(dm, kRightsTypesRight); !r)
+        return r;
     const QString n = name.trimmed();
     if (n.isEmpty())
         return OpResult::fail(kMsgRightsNameEmpty, opfield::Name);
@@ -433,6 +444,8 @@ OpResult SaveRightsType(TDM &dm, int id, const QString &name, const QMap<QString
 
 OpResult DeleteRightsType(TDM &dm, int id)
 {
+    if (OpResult r = RequireRight(dm, kRightsTypesRight); !r)
+        return r;
     QString name;
     try {
         Database &db = dm.db();

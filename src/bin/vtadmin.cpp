@@ -3,6 +3,7 @@
 #include "app/DataFolder.h"
 #include "app/Initializer.h"
 #include "app/Operators.h"
+#include "app/RightCheck.h"
 #include "app/TDM.h"
 #include "app/CommandLine.h"
 #include "app/Connection.h"
@@ -85,6 +86,7 @@ int passwd(const Args &a)
         return 1;
     }
     dm.CurrentOperatorName = QStringLiteral("vtadmin");
+    dm.CurrentRights = vt::EveryRight(dm.CurrentOperatorName);
     const vt::OpResult res = vt::SetOperatorPassword(dm, a.positional.at(0), a.positional.at(1));
     if (!res) {
         err() << res.message << "\n";
@@ -102,6 +104,8 @@ bool openFolderDatabase(vt::TDM &dm)
         err() << (r.fatalMessage.isEmpty() ? QStringLiteral("数据库无法打开") : r.fatalMessage) << "\n";
         return false;
     }
+    // Whoever runs the tool owns the data folder: the operations' rights are all his.
+    dm.CurrentRights = vt::EveryRight(QStringLiteral("vtadmin"));
     return true;
 }
 
@@ -157,7 +161,7 @@ int check(const Args &a)
     vt::LedgerReport r = vt::CheckLedger(dm.db());
     (r.error.isEmpty() ? out() : err()) << r.text();
     if (a.flags.contains(QStringLiteral("repair")) && vt::hasDayTotalFindings(r)) {
-        if (const QString e = vt::RebuildDayTotals(dm.db()); !e.isEmpty()) {
+        if (const QString e = vt::RebuildDayTotals(dm); !e.isEmpty()) {
             err() << "资金日汇总重建失败: " << e << "\n";
             return 1;
         }

@@ -341,6 +341,8 @@ QStringList ExcelImportableColumns(const Database &db, const ExcelImportSettings
 ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &settings, const ExcelImportRequest &request,
                                   const ExcelProgress &progress)
 {
+    if (const OpResult allowed = settings.permission ? settings.permission() : OpResult::success(); !allowed)
+        return failure(allowed.message);
     const QString table = settings.table.trimmed();
     if (table.isEmpty())
         return failure(importmsg::kNoTable);

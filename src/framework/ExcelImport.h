@@ -50,6 +50,9 @@ struct ExcelImportSettings {
     QVariantMap insertDefaults;
     // Columns whose value can never be below zero (what the table's editor refuses too).
     QStringList nonNegativeFields;
+    // The calling list's right check, asked before the workbook is opened; a refusal
+    // stops the import with its message.
+    std::function<OpResult()> permission;
 };
 
 enum class ExcelImportMode {

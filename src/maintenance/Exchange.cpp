@@ -244,6 +244,8 @@ ExchangeState ReadExchangeState(TDM &dm)
 
 OpResult SaveExportPath(TDM &dm, const QString &path)
 {
+    if (OpResult r = RequireRight(dm, kMaintainRight); !r)
+        return r;
     try {
         Transaction tx(dm.db());
         ensureStateRow(dm.db());

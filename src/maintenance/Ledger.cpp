@@ -1,4 +1,6 @@
 #include "Ledger.h"
+#include "app/RightCheck.h"
+#include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/DayTotals.h"
 #include "framework/Money.h"
@@ -438,8 +440,11 @@ bool hasDayTotalFindings(const LedgerReport &r)
     return false;
 }
 
-QString RebuildDayTotals(Database &db)
+QString RebuildDayTotals(TDM &dm)
 {
+    if (const OpResult r = RequireRight(dm, kMaintainRight); !r)
+        return r.message;
+    Database &db = dm.db();
     try {
         Transaction tx(db);
         if (daytotals::present(db))

@@ -5,6 +5,7 @@
 namespace vt {
 
 class Database;
+class TDM;
 
 // One place where the books do not balance.
 struct LedgerFinding {
@@ -30,8 +31,8 @@ struct LedgerReport {
 LedgerReport CheckLedger(const Database &db);
 bool hasDayTotalFindings(const LedgerReport &r);
 
-// Sums the stored day totals again from the documents, in one transaction. The caller
-// checks the operator's right. An empty message on success, else why it failed.
-QString RebuildDayTotals(Database &db);
+// Sums the stored day totals again from the documents, in one transaction; needs the right
+// 系统数据维护. An empty message on success, else why it failed.
+QString RebuildDayTotals(TDM &dm);
 
 } // namespace vt

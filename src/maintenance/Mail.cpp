@@ -1,4 +1,5 @@
 #include "Mail.h"
+#include "app/RightCheck.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/TextHelpers.h"
@@ -157,6 +158,8 @@ OpResult CheckMailSettings(const MailSettings &s)
 
 OpResult SaveMailSettings(TDM &dm, const MailSettings &s)
 {
+    if (OpResult r = RequireRight(dm, kMaintainRight); !r)
+        return r;
     if (const OpResult bad = CheckMailSettings(s); !bad)
         return bad;
     Database &db = dm.db();
@@ -198,6 +201,8 @@ OpResult CheckRecipientAddress(const QString &address)
 
 OpResult SaveRecipients(TDM &dm, const QList<Recipient> &recipients)
 {
+    if (OpResult r = RequireRight(dm, kMaintainRight); !r)
+        return r;
     for (const Recipient &r : recipients)
         if (const OpResult bad = CheckRecipientAddress(r.address); !bad)
             return OpResult::fail(bad.message + QStringLiteral("：") + r.address);

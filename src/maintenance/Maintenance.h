@@ -1,5 +1,6 @@
 #pragma once
 #include "app/Backup.h"
+#include "app/RightCheck.h"
 #include "framework/OpResult.h"
 #include <QDate>
 #include <QString>
@@ -9,7 +10,6 @@ namespace vt {
 
 class TDM;
 
-inline const QString kMaintainRight = QStringLiteral("系统数据维护");
 inline const QString kMsgInitEmpty = QStringLiteral("数据表信息为空,不能进行初始化");
 inline const QString kMsgCleanupDatesEmpty = QStringLiteral("要清除的日期段不能为空,请您重新选择");
 inline const QString kMsgCleanupDone = QStringLiteral("过期数据清除完毕");

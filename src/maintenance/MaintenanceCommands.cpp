@@ -55,7 +55,7 @@ void addMaintenanceCommands(CommandTable &t)
             main->restartProgram();
     });
     t.action(menu, 60, QStringLiteral("账目核对"), maintain, [](CommandHost &h) {
-        TfrmLedgerCheck dlg(h.dm().db(), h.window());
+        TfrmLedgerCheck dlg(h.dm(), h.window());
         dlg.exec();
     });
 }

@@ -1,4 +1,5 @@
 #include "TfrmLedgerCheck.h"
+#include "app/TDM.h"
 #include "maintenance/Ledger.h"
 #include <QApplication>
 #include <QHBoxLayout>
@@ -8,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmLedgerCheck::TfrmLedgerCheck(vt::Database &db, QWidget *parent)
-    : QDialog(parent), m_db(db), m_rebuild(new QPushButton(QStringLiteral("重建资金日汇总"), this)), m_summary(new QLabel(this)),
+TfrmLedgerCheck::TfrmLedgerCheck(vt::TDM &dm, QWidget *parent)
+    : QDialog(parent), m_dm(dm), m_rebuild(new QPushButton(QStringLiteral("重建资金日汇总"), this)), m_summary(new QLabel(this)),
       m_report(new QPlainTextEdit(this))
 {
     setObjectName(QStringLiteral("TfrmLedgerCheck"));
@@ -40,7 +41,7 @@ TfrmLedgerCheck::TfrmLedgerCheck(vt::Database &db, QWidget *parent)
 void TfrmLedgerCheck::runCheck()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const vt::LedgerReport r = vt::CheckLedger(m_db);
+    const vt::LedgerReport r = vt::CheckLedger(m_dm.db());
     QApplication::restoreOverrideCursor();
     m_summary->setText(r.balanced() ? QStringLiteral("全部账目相符。")
                        : r.error.isEmpty() ? QStringLiteral("发现%1处账目不符，请核查。").arg(r.findings.size())
@@ -52,7 +53,7 @@ void TfrmLedgerCheck::runCheck()
 void TfrmLedgerCheck::rebuildDayTotals()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString e = vt::RebuildDayTotals(m_db);
+    const QString e = vt::RebuildDayTotals(m_dm);
     QApplication::restoreOverrideCursor();
     if (!e.isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("资金日汇总重建失败：") + e);

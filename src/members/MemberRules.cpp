@@ -1,4 +1,5 @@
 #include "MemberRules.h"
+#include "app/RightCheck.h"
 #include "app/TDM.h"
 #include "framework/Money.h"
 
@@ -25,6 +26,7 @@ ExcelImportSettings MemberImportSettings(TDM &dm)
     s.excludedFields = {QStringLiteral("ID"), QStringLiteral("照片"), QStringLiteral("IMAGE"), QStringLiteral("密码")};
     s.defaultKeyFields = {QStringLiteral("编号")};
     s.insertDefaults = ImportedMemberDefaults(dm);
+    s.permission = [&dm] { return RequireRight(dm, kMemberWriteRight); };
     return s;
 }
 

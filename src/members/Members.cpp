@@ -1,5 +1,7 @@
 #include "Members.h"
 #include "Levels.h"
+#include "MemberPhoto.h"
+#include "app/RightCheck.h"
 #include "MemberLock.h"
 #include "framework/TextHelpers.h"
 #include "app/TDM.h"
@@ -9,6 +11,8 @@
 #include "framework/RecordNumber.h"
 #include "framework/Schema.h"
 #include "framework/UpdateEverywhere.h"
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -280,6 +284,8 @@ OpResult SaveMember(TDM &dm, const MemberEdit &edit, qint64 *newId)
     if (!dm.HasRight(kMemberWriteRight))
         return OpResult::fail(kMsgNoRight);
     const MemberRow &v = edit.values;
+    if (v.contains(QStringLiteral("照片")) && !IsOwnPhotoPath(dm.folder(), v.value(QStringLiteral("照片")).toString()))
+        return OpResult::fail(kMsgPhotoOutside, QStringLiteral("照片"));
     const bool adding = edit.id == 0;
     const QString number = text(v, QStringLiteral("编号"));
     const QString card = text(v, QStringLiteral("卡号"));
@@ -484,8 +490,23 @@ QString StoredMemberPassword(const QString &plain)
     return HashPassword(plain);
 }
 
+bool IsOwnPhotoPath(const DataFolder &folder, const QString &path)
+{
+    const QString p = path.trimmed();
+    if (p.isEmpty())
+        return true;
+    // The copies lie directly in Images/ and are plain files; a link there may lead anywhere.
+    const QFileInfo file(p);
+    return file.isAbsolute() && !file.isSymLink()
+        && QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(QDir(folder.imagesDir()).absolutePath());
+}
+
 OpResult SetMemberPhotoPath(TDM &dm, qint64 id, const QString &path)
 {
+    if (OpResult r = RequireRight(dm, kMemberWriteRight); !r)
+        return r;
+    if (!IsOwnPhotoPath(dm.folder(), path))
+        return OpResult::fail(kMsgPhotoOutside, QStringLiteral("照片"));
     try {
         Transaction tx(dm.db());
         dm.db().run(QStringLiteral("UPDATE 会员档案 SET 照片=? WHERE ID=?"), {path, id});

@@ -1,4 +1,5 @@
 #include "TfrmMemInfo.h"
+#include "MemberPhoto.h"
 #include "TfrmMemList.h"
 #include "TfrmMemSn.h"
 #include "TfrmPic.h"
@@ -396,7 +397,6 @@ void TfrmMemInfo::loadRow(const QVariantMap &row)
     m_binder.load(row);
     m_photoPath = text(row.value(QStringLiteral("照片")));
     m_image = row.value(QStringLiteral("IMAGE")).toByteArray();
-    m_chosenPhoto.clear();
     m_password = row.value(QStringLiteral("密码"));
     m_passwordChanged = false;
     m_loading = false;
@@ -483,8 +483,12 @@ QVariantMap TfrmMemInfo::currentValues() const
     const QVariantMap edited = m_binder.collect();
     for (auto it = edited.cbegin(); it != edited.cend(); ++it)
         values.insert(it.key(), it.value());
-    // A chosen file is recorded by its own path; the copy in Images/ stays beside it.
-    values.insert(QStringLiteral("照片"), m_chosenPhoto.isEmpty() ? m_photoPath : m_chosenPhoto.trimmed());
+    // The copy in Images/ is recorded, never the chosen file's own path; an unchanged path
+    // (older data) is left as stored.
+    if (m_photoPath == text(m_row.value(QStringLiteral("照片"))))
+        values.remove(QStringLiteral("照片"));
+    else
+        values.insert(QStringLiteral("照片"), m_photoPath);
     values.insert(QStringLiteral("IMAGE"), m_image.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(m_image));
     values.insert(QStringLiteral("密码"), m_password);
     return values;
@@ -579,9 +583,9 @@ void TfrmMemInfo::choosePhoto(const QString &file)
         return;
     }
     showImage(row.blob);
-    m_photoPath = row.photoPath;
+    // Without a copy (Images/ not writable) the picture travels in the row alone.
+    m_photoPath = IsOwnPhotoPath(m_dm.folder(), row.photoPath) ? row.photoPath : QString();
     m_image = row.blob;
-    m_chosenPhoto = file;
 }
 
 void TfrmMemInfo::clearPhoto()
@@ -591,7 +595,6 @@ void TfrmMemInfo::clearPhoto()
     m_photo->clear();
     m_photoPath.clear();
     m_image.clear();
-    m_chosenPhoto.clear();
 }
 
 void TfrmMemInfo::savePhotoAs()

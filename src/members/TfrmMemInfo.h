@@ -92,7 +92,6 @@ private:
     QString m_oldNumber, m_oldCard, m_oldName;
     QString m_photoPath;        // 照片
     QByteArray m_image;         // IMAGE
-    QString m_chosenPhoto;      // file chosen while the editor is open
     QVariant m_password;        // 密码 as stored, or the new text when changed
     bool m_passwordChanged = false;
     QString m_baseTitle;

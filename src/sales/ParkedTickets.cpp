@@ -149,6 +149,8 @@ OpResult ParkSale(TDM &dm, const SaleTicket &ticket, QString *number, const QDat
 {
     if (!dm.HasRight(kSaleRight))
         return OpResult::fail(kMsgNoRight);
+    if (OpResult r = CheckTicketOverrides(dm, ticket); !r)
+        return r;
     if (ticket.isEmpty() || !ticket.hasMember())
         return OpResult::fail(kMsgSaleGoodsNotFound, kSaleFieldGoods);
     Database &db = dm.db();

@@ -213,6 +213,8 @@ static PostSaleResult PostSaleOnce(TDM &dm, const SaleTicket &ticket, const Sett
     };
     if (!dm.HasRight(kSaleRight))
         return refuse(OpResult::fail(kMsgNoRight));
+    if (OpResult r = CheckTicketOverrides(dm, ticket); !r)
+        return refuse(r);
     if (!ticket.hasMember())
         return refuse(OpResult::fail(kMsgSaleNoMember, kSaleFieldMember));
     if (ticket.isEmpty())

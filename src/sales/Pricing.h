@@ -101,6 +101,8 @@ struct SaleLine {
     bool points = false, discount = false, counts = false;
     std::int64_t countsTaken = 0;    // 扣计次数
     bool gift = false;               // 是否赠送
+    bool priceTyped = false;         // unit price typed at the till
+    bool rateTyped = false;          // rate typed at the till
 };
 
 // The unit price and rate text of goods entered without a typed price or rate.

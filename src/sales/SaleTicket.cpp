@@ -1,5 +1,7 @@
 #include "SaleTicket.h"
+#include "app/RightCheck.h"
 #include "app/Parameters.h"
+#include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/Dialect.h"
 #include "members/CardStatus.h"
@@ -403,7 +405,9 @@ OpResult SaleTicket::enterPrice(const QString &typed)
             return OpResult::fail(kMsgSalePriceEmpty, kSaleFieldPrice);
         if (*price < p.goods.minimum)
             return OpResult::fail(SaleMinimumPriceMessage(p.goods.minimum), kSaleFieldPrice);
-        append(MakeLine(p.goods, *price, QStringLiteral("-"), p.quantity, 0, false));
+        SaleLine line = MakeLine(p.goods, *price, QStringLiteral("-"), p.quantity, 0, false);
+        line.priceTyped = true;
+        append(line);
         return OpResult::success();
     }
     if (m_lines.isEmpty())
@@ -416,6 +420,7 @@ OpResult SaleTicket::enterPrice(const QString &typed)
     if (price < line.minimum)
         return OpResult::fail(SaleMinimumPriceMessage(line.minimum), kSaleFieldPrice);
     line.price = price;
+    line.priceTyped = true;
     RecomputeAmounts(line);
     line.rate = rateTwoDecimals(line.amount, line.retailAmount);
     replaceLast(line);
@@ -437,7 +442,9 @@ OpResult SaleTicket::enterRate(const QString &typed)
             return OpResult::fail(SaleMinimumPriceMessage(m_pending->goods.minimum), kSaleFieldRate);
         const Pending p = *m_pending;
         m_pending.reset();
-        append(MakeLine(p.goods, price, t, p.quantity, 0, false));
+        SaleLine line = MakeLine(p.goods, price, t, p.quantity, 0, false);
+        line.rateTyped = true;
+        append(line);
         return OpResult::success();
     }
     SaleLine line = m_lines.last();
@@ -446,6 +453,7 @@ OpResult SaleTicket::enterRate(const QString &typed)
         return OpResult::fail(SaleMinimumPriceMessage(line.minimum), kSaleFieldRate);
     line.price = price;
     line.rate = t;
+    line.rateTyped = true;
     RecomputeAmounts(line);
     replaceLast(line);
     return OpResult::success();
@@ -515,6 +523,18 @@ void SaleTicket::clearLines()
     m_countsTotal = 0;
     m_total = Money();
     m_pending.reset();
+}
+
+OpResult CheckTicketOverrides(const TDM &dm, const SaleTicket &ticket)
+{
+    for (const SaleLine &l : ticket.lines()) {
+        for (const auto &[used, right] : {std::pair{l.gift, kSaleGiftRight}, std::pair{l.priceTyped, kSalePriceRight},
+                                          std::pair{l.rateTyped, kSaleRateRight}})
+            if (used)
+                if (OpResult r = RequireRight(dm, right); !r)
+                    return r;
+    }
+    return OpResult::success();
 }
 
 } // namespace vt

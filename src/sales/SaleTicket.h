@@ -216,4 +216,9 @@ private:
     Money m_total;
 };
 
+// The till's overrides need their own rights: a gift line 允许销售时指定赠送, a typed unit
+// price 允许销售时指定单价, a typed rate 允许销售时指定折率. Posting and parking a ticket
+// check them, whatever the window let through.
+OpResult CheckTicketOverrides(const TDM &dm, const SaleTicket &ticket);
+
 } // namespace vt

@@ -1,4 +1,5 @@
 #include "Goods.h"
+#include "app/RightCheck.h"
 #include "app/Operators.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
@@ -229,6 +230,11 @@ ExcelImportSettings GoodsImportSettings(TDM &dm)
         for (const ColumnDef &c : t->columns)
             if (c.type == ColType::Money)
                 s.nonNegativeFields << c.name;
+    // As the editor: the rows carry purchase prices.
+    s.permission = [&dm] {
+        const OpResult r = RequireRight(dm, kGoodsWriteRight);
+        return r ? RequireRight(dm, kPurchasePriceRight) : r;
+    };
     return s;
 }
 
@@ -491,6 +497,8 @@ OpResult ClearGoodsStock(TDM &dm)
 
 OpResult FillMissingGoodsPinyin(TDM &dm, int *filled)
 {
+    if (OpResult r = RequireRight(dm, kGoodsWriteRight); !r)
+        return r;
     Database &db = dm.db();
     int n = 0;
     try {

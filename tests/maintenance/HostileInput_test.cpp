@@ -32,6 +32,7 @@
 #include "stock/GoodsClasses.h"
 #include "stock/GoodsDictionaries.h"
 #include "stock/GoodsLookup.h"
+#include "support/TableDigests.h"
 #include "support/TestDb.h"
 #include <QCryptographicHash>
 #include <QFile>
@@ -157,34 +158,8 @@ protected:
     // A digest of every table but the log, per table.
     QMap<QString, QByteArray> snapshot()
     {
-        QMap<QString, QByteArray> out;
-        if (db().dialect().isPostgres()) {
-            // One round trip: the server digests every table.
-            QStringList names, parts;
-            for (const TableDef &t : schema::tables())
-                if (t.name != S("操作日志")) {
-                    names << t.name;
-                    parts << QStringLiteral("(SELECT md5(coalesce(string_agg(t::text, '|' ORDER BY t::text), '')) FROM %1 t)")
-                                 .arg(Dialect::ident(t.name));
-                }
-            QSqlQuery q = db().run(QStringLiteral("SELECT ") + parts.join(QLatin1Char(',')));
-            q.next();
-            for (int i = 0; i < names.size(); ++i)
-                out.insert(names.at(i), q.value(i).toByteArray());
-            return out;
-        }
-        for (const TableDef &t : schema::tables()) {
-            if (t.name == S("操作日志"))
-                continue;
-            QCryptographicHash h(QCryptographicHash::Sha1);
-            QSqlQuery q = db().run(QStringLiteral("SELECT * FROM ") + t.name + QStringLiteral(" ORDER BY 1"));
-            while (q.next())
-                for (int i = 0; i < q.record().count(); ++i) {
-                    h.addData(q.value(i).toString().toUtf8());
-                    h.addData(QByteArrayView("\x1f", 1));
-                }
-            out.insert(t.name, h.result());
-        }
+        QMap<QString, QByteArray> out = test::tableDigests(db());
+        out.remove(S("操作日志"));
         return out;
     }
 

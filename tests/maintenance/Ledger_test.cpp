@@ -134,7 +134,7 @@ TEST_P(LedgerDb, DayTotalsThatDisagreeAreReportedAndRebuilt)
     for (const Case &c : cases)
         db().run(QString::fromUtf8(c.sql));
     ASSERT_TRUE(hasDayTotalFindings(CheckLedger(db())));
-    EXPECT_EQ(RebuildDayTotals(db()), QString());
+    EXPECT_EQ(RebuildDayTotals(dm()), QString());
     const LedgerReport r = CheckLedger(db());
     EXPECT_TRUE(r.balanced()) << r.text().toStdString();
 }

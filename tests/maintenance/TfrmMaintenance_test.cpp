@@ -129,7 +129,7 @@ TEST(MaintenanceWindows, BackupAsksBeforeOverwritingAndRestoreRefusesBadFile)
 TEST(MaintenanceWindows, LedgerCheckShowsTheFindingsAndChecksAgain)
 {
     Fixture f;
-    TfrmLedgerCheck w(f.dm.db());
+    TfrmLedgerCheck w(f.dm);
     w.show();
     EXPECT_EQ(w.reportText().trimmed(), QStringLiteral("账目检查完毕，全部账目相符。"));
     if (qEnvironmentVariableIsSet("VT_SHOT_DIR"))

@@ -343,11 +343,13 @@ TEST(TfrmMemInfo, ChosenPhotoIsStoredAndRebuiltWhenItsFileIsGone)
         ASSERT_TRUE(e.w.lastSaveOk()) << boxes.lastText().toStdString();
         id = e.w.lastSavedId();
     }
-    // The chosen file's own path is recorded; the picture travels in the row.
-    EXPECT_EQ(column(dm, QStringLiteral("照片"), id).toString(), file);
+    // The copy in Images/ is recorded, never the chosen file's own path; the picture
+    // travels in the row.
+    const QString copy = dm.folder().imagesDir() + QStringLiteral("MEM000100001.png");
+    EXPECT_EQ(column(dm, QStringLiteral("照片"), id).toString(), copy);
     EXPECT_EQ(column(dm, QStringLiteral("IMAGE"), id).toByteArray(), bytes);
 
-    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QFile::remove(copy));
     {
         Editor e(dm);
         ASSERT_TRUE(e.w.editRow(id));
