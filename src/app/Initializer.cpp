@@ -105,9 +105,10 @@ bool initializeDataFolder(const DataFolder &folder, const InitOptions &options, 
         Database db;
         if (!db.open(conn, error))
             return false;
-        if (conn.kind == DbKind::Postgres && db.tableExists(QStringLiteral("会员档案"))) {
+        if (conn.kind == DbKind::Postgres && !options.join && db.tableExists(QStringLiteral("会员档案"))) {
             if (!options.force)
-                return fail(error, QStringLiteral("服务器上的数据库 %1 已经有数据表（如要重新建立，请加 --force）").arg(conn.database));
+                return fail(error, QStringLiteral("服务器上的数据库 %1 已经有数据表（另一台收银机使用它时请加 --join；"
+                                                  "如要重新建立，请加 --force）").arg(conn.database));
             if (!backUpReplaced(folder, &db, QString(), &backup, error))
                 return false;
             if (replacedBackup)

@@ -8,6 +8,9 @@ namespace vt {
 struct InitOptions {
     ConnectionSettings connection;   // kind Sqlite: the file is Database/<name> of the folder
     bool force = false;              // replace an existing database
+    // PostgreSQL: a database another till has already set up is used as it is (the next
+    // till of a shop); without it such a database is refused.
+    bool join = false;
 };
 
 // Creates a complete data folder: settings store, Param/param.ini and a database with every

@@ -1,4 +1,5 @@
 #include "TfrmMain.h"
+#include "BackupKeeping.h"
 #include "TDM.h"
 #include "HelpPage.h"
 #include "TfrmLoad.h"
@@ -225,7 +226,8 @@ void TfrmMain::setNavigationVisible(bool on)
 
 void TfrmMain::showStartupWarnings()
 {
-    if (vt::anyStartupWarning(m_dm.params) || vt::TillNumbersShared(m_dm.db()))
+    // A failed scheduled backup is shown even when no other warning is switched on.
+    if (vt::anyStartupWarning(m_dm.params) || vt::TillNumbersShared(m_dm.db()) || vt::readBackupFailure(m_dm.folder()))
         showWarnings(true);
 }
 

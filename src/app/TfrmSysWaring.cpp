@@ -1,4 +1,5 @@
 #include "TfrmSysWaring.h"
+#include "BackupKeeping.h"
 #include "TDM.h"
 #include "Workstations.h"
 #include "framework/ExcelSource.h"
@@ -106,6 +107,14 @@ TfrmSysWaring::TfrmSysWaring(vt::TDM &dm, bool startUp, QWidget *parent) : QWidg
     bottom->addWidget(excel);
     bottom->addWidget(close);
     auto *lay = new QVBoxLayout(this);
+    if (const auto failed = vt::readBackupFailure(dm.folder())) {
+        auto *backup = new QLabel(vt::backupFailureWarning(*failed), this);
+        backup->setObjectName(QStringLiteral("lblBackupFailed"));
+        backup->setStyleSheet(QStringLiteral("color: #b00000; font-weight: bold;"));
+        backup->setWordWrap(true);
+        backup->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        lay->addWidget(backup);
+    }
     lay->addWidget(m_tabs);
     lay->addLayout(bottom);
     resize(1000, 540);

@@ -1,5 +1,6 @@
 // Command-line tool for the shop's administrator and for automation.
 #include "app/Backup.h"
+#include "app/BackupKeeping.h"
 #include "app/DataFolder.h"
 #include "app/Initializer.h"
 #include "app/Operators.h"
@@ -7,6 +8,7 @@
 #include "app/TDM.h"
 #include "app/CommandLine.h"
 #include "app/Connection.h"
+#include "bin/wiring/ProgramInfo.h"
 #include "maintenance/Ledger.h"
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,21 +28,29 @@ QTextStream &err()
     return s;
 }
 
-int usage()
+QString usageText()
 {
-    err() << "用法:\n"
-             "  vtadmin init [--data-dir DIR] [--server HOST[:PORT] --user U --password P --database NAME] [--force]\n"
+    return QStringLiteral("用法:\n"
+             "  vtadmin init [--data-dir DIR] [--server HOST[:PORT] --user U --password P --database NAME] [--force|--join]\n"
              "      建立完整的数据文件夹（设置文件、Param/param.ini、数据库及全部数据表）；\n"
-             "      不给 --server 时使用本机 SQLite 数据库文件。已有数据库时需加 --force 才会重建。\n"
+             "      不给 --server 时使用本机 SQLite 数据库文件。已有数据库时需加 --force 才会重建；\n"
+             "      另一台收银机已在服务器上建立数据库时，加 --join 使用它（数据表保持不变）。\n"
              "  vtadmin passwd [--data-dir DIR] 姓名 新密码\n"
              "      设置管理员的登录密码（忘记唯一管理员密码时使用）。\n"
-             "  vtadmin backup [--data-dir DIR] [文件]\n"
-             "      备份数据库；不给文件时写到设置的备份文件夹（可用于定时备份）。\n"
+             "  vtadmin backup [--data-dir DIR] [--keep N] [文件]\n"
+             "      备份数据库；不给文件时写到设置的备份文件夹（定时备份用），加 --keep N 时\n"
+             "      只保留最新的 N 个备份文件；失败时记下原因，程序下次启动时在系统报警中显示。\n"
              "  vtadmin restore [--data-dir DIR] 文件\n"
              "      检查备份文件后还原数据库；文件有误时数据库保持不变。\n"
              "  vtadmin check [--data-dir DIR] [--repair]\n"
              "      核对账目：商品、会员和单据与其明细是否相符；有不符时列出并以状态 1 退出。\n"
-             "      加 --repair 时按单据重建不符的资金日汇总，然后再核对一次。\n";
+             "      加 --repair 时按单据重建不符的资金日汇总，然后再核对一次。\n"
+             "  vtadmin --help | --version\n");
+}
+
+int usage()
+{
+    err() << usageText();
     err().flush();
     return 2;
 }
@@ -52,6 +62,11 @@ int init(const Args &a)
     const vt::DataFolder folder(vt::DataFolder::resolve(a.options.value(QStringLiteral("data-dir"))));
     vt::InitOptions o;
     o.force = a.flags.contains(QStringLiteral("force"));
+    o.join = a.flags.contains(QStringLiteral("join"));
+    if (o.force && o.join) {
+        err() << "--force 与 --join 不能同时使用\n";
+        return 2;
+    }
     if (a.options.contains(QStringLiteral("server"))) {
         o.connection.kind = vt::DbKind::Postgres;
         vt::splitHostPort(a.options.value(QStringLiteral("server")), &o.connection.host, &o.connection.port);
@@ -109,21 +124,59 @@ bool openFolderDatabase(vt::TDM &dm)
     return true;
 }
 
+// Into the backup folder (what the timer runs): a failure is recorded for the program's next
+// start, a success removes that record and, with --keep N, the oldest backups beyond N.
+int backupToFolder(const Args &a)
+{
+    int keep = 0;
+    if (a.options.contains(QStringLiteral("keep"))) {
+        bool ok = false;
+        keep = a.options.value(QStringLiteral("keep")).toInt(&ok);
+        if (!ok || keep < 1) {
+            err() << "--keep 须为正整数\n";
+            return 2;
+        }
+    }
+    const vt::DataFolder folder(vt::DataFolder::resolve(a.options.value(QStringLiteral("data-dir"))));
+    const auto fail = [&](const QString &message) {
+        err() << message << "\n";
+        if (!vt::recordBackupFailure(folder, message))
+            err() << "无法在数据文件夹中记下这次失败: " << folder.root() << "\n";
+        return 1;
+    };
+    vt::TDM dm(folder.root());
+    const vt::OpenResult r = dm.openDatabase();
+    if (!r.ok)
+        return fail(r.fatalMessage.isEmpty() ? QStringLiteral("数据库无法打开") : r.fatalMessage);
+    const QString dir = dm.BackupPath.isEmpty() ? dm.folder().backupDir() : dm.BackupPath;
+    const QString title = dm.BackupTitle.isEmpty() ? QStringLiteral("维拓会员管理系统") : dm.BackupTitle;
+    const vt::BackupResult b = vt::backupDatabase(dm.db(), dir, title);
+    if (!b.ok)
+        return fail(b.message);
+    out() << "数据已备份到: " << b.file << "\n";
+    QString pruneError;
+    for (const QString &f : vt::pruneBackups(dir, title, keep, &pruneError))
+        out() << "已删除旧的备份文件: " << f << "\n";
+    if (!pruneError.isEmpty())
+        return fail(QStringLiteral("备份已完成，但") + pruneError);
+    vt::clearBackupFailure(folder);
+    return 0;
+}
+
 int backup(const Args &a)
 {
     if (a.positional.size() > 1)
         return usage();
+    if (a.positional.isEmpty())
+        return backupToFolder(a);
+    if (a.options.contains(QStringLiteral("keep"))) {
+        err() << "--keep 只用于备份到备份文件夹（不给文件时）\n";
+        return 2;
+    }
     vt::TDM dm(vt::DataFolder::resolve(a.options.value(QStringLiteral("data-dir"))));
     if (!openFolderDatabase(dm))
         return 1;
-    vt::BackupResult b;
-    if (a.positional.isEmpty()) {
-        const QString folder = dm.BackupPath.isEmpty() ? dm.folder().backupDir() : dm.BackupPath;
-        const QString title = dm.BackupTitle.isEmpty() ? QStringLiteral("维拓会员管理系统") : dm.BackupTitle;
-        b = vt::backupDatabase(dm.db(), folder, title);
-    } else {
-        b = vt::backupDatabaseTo(dm.db(), a.positional.at(0));
-    }
+    const vt::BackupResult b = vt::backupDatabaseTo(dm.db(), a.positional.at(0));
     if (!b.ok) {
         err() << b.message << "\n";
         return 1;
@@ -181,9 +234,20 @@ int main(int argc, char *argv[])
     if (args.isEmpty())
         return usage();
     const QString cmd = args.takeFirst();
+    if (cmd == QLatin1String("--help") || cmd == QLatin1String("-h")) {
+        out() << usageText();
+        out().flush();
+        return 0;
+    }
+    if (cmd == QLatin1String("--version")) {
+        out() << "vtadmin " << vt::programVersion() << "\n";
+        out().flush();
+        return 0;
+    }
     const QStringList withValue{QStringLiteral("data-dir"), QStringLiteral("server"), QStringLiteral("user"),
-                                QStringLiteral("password"), QStringLiteral("database")};
-    const Args a = vt::parseCommandLine(args, withValue, {QStringLiteral("force"), QStringLiteral("repair")});
+                                QStringLiteral("password"), QStringLiteral("database"),
+                                QStringLiteral("keep")};
+    const Args a = vt::parseCommandLine(args, withValue, {QStringLiteral("force"), QStringLiteral("repair"), QStringLiteral("join")});
     if (!a.ok()) {
         err() << a.error << "\n";
         return usage();

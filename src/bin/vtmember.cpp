@@ -9,6 +9,7 @@
 #include "app/Workstations.h"
 #include "app/widgets/AppLook.h"
 #include "bin/wiring/AllCommands.h"
+#include "bin/wiring/ProgramInfo.h"
 #include "devices/widgets/DeviceUi.h"
 #include "framework/IniFile.h"
 #include "framework/widgets/Messages.h"
@@ -31,6 +32,16 @@ void startDatabaseTool(const QString &dataDir)
 
 int main(int argc, char *argv[])
 {
+    int rc = 0;
+    if (vt::answerInfoOption(argc, argv, "vtmember",
+                             QStringLiteral("用法: vtmember [--data-dir 目录]\n"
+                                            "维拓会员管理系统：会员管理与收银。\n\n"
+                                            "  --data-dir 目录  使用这个数据文件夹；不给时用 $VT_HOME，\n"
+                                            "                   再不然用 $XDG_DATA_HOME/vtmember（~/.local/share/vtmember）\n"
+                                            "  --help           显示本说明\n"
+                                            "  --version        显示版本\n"),
+                             &rc))
+        return rc;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("维拓会员管理系统"));
     QApplication::setApplicationDisplayName(QStringLiteral("维拓会员管理系统"));
@@ -105,7 +116,7 @@ int main(int argc, char *argv[])
     main.navigationBox()->setChecked(true);
     main.showStartupWarnings();
 
-    const int rc = app.exec();
+    rc = app.exec();
     if (main.restartRequested()) {
         dm.db().close();
         QProcess::startDetached(QCoreApplication::applicationFilePath(), app.arguments().mid(1));

@@ -1,4 +1,5 @@
 #include "app/TfrmMain.h"
+#include "app/BackupKeeping.h"
 #include "app/Commands.h"
 #include "app/TfrmLoad.h"
 #include "app/Parameters.h"
@@ -255,4 +256,29 @@ TEST_F(MainWindow, ToolBarHasIconsAndHelpOpensInside)
     auto *help = qobject_cast<QTextBrowser *>(w->mdiArea()->subWindowList().front()->widget());
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->toPlainText().contains(QStringLiteral("使用帮助")));
+}
+
+// A failed scheduled backup opens the warnings window at start with its reason, even with
+// every other start-up warning switched off; without the record nothing opens.
+TEST_F(MainWindow, FailedBackupShownInTheWarningsWindowAtStart)
+{
+    auto warningsWindow = [&]() -> QWidget * {
+        for (QMdiSubWindow *s : w->mdiArea()->subWindowList())
+            if (s->widget() && s->widget()->objectName() == QLatin1String("TfrmSysWaring"))
+                return s->widget();
+        return nullptr;
+    };
+    dm.params.启动显示库存报警信息 = dm.params.启动显示会员事件提醒 = dm.params.启动显示欠款会员信息 = false;
+    dm.params.启动储值卡会员余额不足提醒 = dm.params.启动显示会员生日提醒 = dm.params.启动显示会员卡到期提醒 = false;
+    w->showStartupWarnings();
+    EXPECT_EQ(warningsWindow(), nullptr);
+
+    ASSERT_TRUE(recordBackupFailure(dm.folder(), QStringLiteral("pg_dump: 连接被拒绝"), QDateTime(QDate(2026, 3, 4), QTime(23, 30))));
+    w->showStartupWarnings();
+    QWidget *shown = warningsWindow();
+    ASSERT_NE(shown, nullptr);
+    auto *label = shown->findChild<QLabel *>(QStringLiteral("lblBackupFailed"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("自动备份失败（2026-03-04 23:30）：pg_dump: 连接被拒绝")))
+        << label->text().toStdString();
 }
