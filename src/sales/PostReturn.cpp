@@ -5,6 +5,7 @@
 #include "accounts/Points.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
+#include "framework/InsertRows.h"
 #include "framework/Dialect.h"
 #include "framework/MoneySql.h"
 #include "members/Levels.h"
@@ -152,20 +153,23 @@ static PostReturnResult PostReturnOnce(TDM &dm, const ReturnTicket &ticket, cons
 
         Money pointsAmount;
         Quantity pointsQuantity;
+        QList<QVariantList> lineRows;
         for (const ReturnLine &rl : ticket.lines()) {
             const SaleLine &l = rl.line;
-            db.run(QStringLiteral("INSERT INTO 退货单信息 (退货单号,退货时间,商品编号,商品条形码,商品辅助条码,商品名称,商品属性,商品类型,"
-                                  "单价,数量,合计金额,原零售价,原合计金额,进货单价,减少利润,原销售单号) "
-                                  "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                   {number, nowText, l.goodsNumber, l.barcode.trimmed(), l.auxBarcode.trimmed(), l.name.trimmed(),
-                    l.attribute.trimmed(), l.category.trimmed(), l.price.toVariant(), l.quantity.toDouble(),
-                    l.amount.toVariant(), l.retail.toVariant(), l.retailAmount.toVariant(), l.cost.toVariant(),
-                    l.profit.toVariant(), rl.sourceTicket.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(rl.sourceTicket)});
+            lineRows.append({number, nowText, l.goodsNumber, l.barcode.trimmed(), l.auxBarcode.trimmed(), l.name.trimmed(),
+                             l.attribute.trimmed(), l.category.trimmed(), l.price.toVariant(), l.quantity.toDouble(),
+                             l.amount.toVariant(), l.retail.toVariant(), l.retailAmount.toVariant(), l.cost.toVariant(),
+                             l.profit.toVariant(), rl.sourceTicket.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(rl.sourceTicket)});
             if (l.points) {
                 pointsAmount += l.amount;
                 pointsQuantity += l.quantity;
             }
         }
+        // The ticket's lines in one statement.
+        insertRows(db, QStringLiteral("退货单信息"),
+                   QStringLiteral("退货单号,退货时间,商品编号,商品条形码,商品辅助条码,商品名称,商品属性,商品类型,单价,数量,合计金额,原零售价,原合计金额,进货单价,减少利润,原销售单号")
+                       .split(QLatin1Char(',')),
+                   lineRows);
 
         db.run(QStringLiteral("INSERT INTO 退货单 (单号,开单时间,店号,操作员,付款方式,会员编号,会员卡号,会员姓名,会员类型,原卡内金额,"
                               "数量,总金额,总减少利润,应退金额,退付现金,退回卡内,现卡内余额,备注) "
