@@ -183,9 +183,32 @@ Database &BenchModule::db()
 
 std::unique_ptr<TDM> BenchModule::another() const
 {
+    return openModule(m_impl->settings);
+}
+
+std::unique_ptr<TDM> BenchModule::anotherVia(int port) const
+{
+    ConnectionSettings s = m_impl->settings;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = port;
+    return openModule(s);
+}
+
+QString BenchModule::pgHost() const
+{
+    return m_impl->settings.host;
+}
+
+int BenchModule::pgPort() const
+{
+    return m_impl->settings.port;
+}
+
+std::unique_ptr<TDM> BenchModule::openModule(const ConnectionSettings &settings) const
+{
     auto dm = std::make_unique<TDM>(m_impl->dir.path());
     QString err;
-    if (!dm->openWith(m_impl->settings, &err))
+    if (!dm->openWith(settings, &err))
         die(QStringLiteral("cannot open: ") + err);
     if (m_impl->settings.kind == DbKind::Sqlite)
         dm->db().run(QStringLiteral("PRAGMA synchronous=FULL"));

@@ -60,10 +60,16 @@ public:
     Database &db();
     // A second data module on the same database (another till).
     std::unique_ptr<TDM> another() const;
+    // PostgreSQL: a data module that reaches the server at 127.0.0.1:`port` (a relay).
+    std::unique_ptr<TDM> anotherVia(int port) const;
+    // PostgreSQL: the server's host and port.
+    QString pgHost() const;
+    int pgPort() const;
     // SQLite: writes a compact copy of the database to `file` (for later runs to start from).
     bool saveCopy(const QString &file);
 
 private:
+    std::unique_ptr<TDM> openModule(const ConnectionSettings &settings) const;
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::unique_ptr<TDM> m_dm;

@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "InsertRows.h"
 #include "TransientRetry.h"
 #include <QAtomicInt>
 #include <QFile>
@@ -6,6 +7,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <algorithm>
+#include <functional>
 
 namespace vt {
 
@@ -258,12 +261,110 @@ void refuseNul(const QVariant &v, const QString &sql)
 
 } // namespace
 
+namespace {
+
+// Statements kept prepared on a connection, by SQL text: the first query made for a text
+// under the text itself, further ones (while a caller still reads an earlier result of the
+// same text) under the text, a NUL and their number.
+using KeptMap = std::map<QString, std::unique_ptr<QSqlQuery>>;
+
+// How many queries a connection keeps, and how many for one text. Postings use a few dozen.
+constexpr size_t kKeptQueries = 256;
+constexpr int kKeptPerText = 4;
+
+// A kept query can run again when no caller reads its result any more: it was never run or
+// finished, it wrote rows, or its rows were read through.
+bool atRest(const QSqlQuery &q)
+{
+    return !q.isActive() || !q.isSelect() || q.at() == QSql::AfterLastRow;
+}
+
+// Drops the kept queries nobody reads (their results go with them).
+void dropResting(KeptMap &kept)
+{
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (atRest(*it->second))
+            it = kept.erase(it);
+        else
+            ++it;
+    }
+}
+
+// A kept query for `sql` to run now: with `any` the first one whatever its state
+// (runPrepared's contract), else one whose result nobody reads; nullptr when none can be
+// had (the statement then runs unkept). Throws DbError when the statement does not prepare.
+QSqlQuery *keptQuery(KeptMap &kept, const std::function<QSqlQuery()> &make, const QString &sql, bool any)
+{
+    int made = 0;
+    for (int i = 0; i < kKeptPerText; ++i) {
+        const auto it = kept.find(i == 0 ? sql : sql + QChar(u'\0') + QString::number(i));
+        if (it == kept.end())
+            break;
+        if ((any && i == 0) || atRest(*it->second))
+            return it->second.get();
+        ++made;
+    }
+    if (made == kKeptPerText)
+        return nullptr;
+    if (kept.size() >= kKeptQueries) {
+        dropResting(kept);
+        if (kept.size() >= kKeptQueries) {
+            if (!any)
+                return nullptr;
+            kept.clear();
+            made = 0;
+        }
+    }
+    auto q = std::make_unique<QSqlQuery>(make());
+    if (!q->prepare(sql))
+        fail(q->lastError(), sql);
+    QSqlQuery *out = q.get();
+    kept.emplace(made == 0 ? sql : sql + QChar(u'\0') + QString::number(made), std::move(q));
+    return out;
+}
+
+void execKept(QSqlQuery &q, const QString &sql, const QVariantList &binds)
+{
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!q.exec())
+        fail(q.lastError(), sql);
+}
+
+// Statements that change the schema: a kept SELECT * would no longer match its table.
+bool changesSchema(const QString &sql)
+{
+    const QStringView s = QStringView(sql).trimmed();
+    for (const char *word : {"CREATE", "ALTER", "DROP"})
+        if (s.startsWith(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
 QSqlQuery Database::run(const QString &sql, const QVariantList &binds) const
 {
     for (const QVariant &v : binds)
         refuseNul(v, sql);
+    // Inside a transaction a statement with values is kept prepared on the connection: a
+    // posting sends one round trip per statement, not three (PostgreSQL would otherwise
+    // prepare, execute and drop it each time). The caller's query shares the kept one's
+    // result, and the transaction's end finishes it (finishPrepared).
+    if (!binds.isEmpty() && inTransaction()) {
+        if (QSqlQuery *kept = keptQuery(m_prepared, [this] { return query(); }, sql, false)) {
+            execKept(*kept, sql, binds);
+            // The caller gets the kept query's result (a copy shares it); it stays kept.
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            return QSqlQuery(*kept);
+            QT_WARNING_POP
+        }
+    }
     QSqlQuery q = query();
     if (binds.isEmpty()) {
+        if (changesSchema(sql))
+            dropResting(m_prepared);
         if (!q.exec(sql))
             fail(q.lastError(), sql);
         return q;
@@ -275,6 +376,29 @@ QSqlQuery Database::run(const QString &sql, const QVariantList &binds) const
     if (!q.exec())
         fail(q.lastError(), sql);
     return q;
+}
+
+void insertRows(const Database &db, const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    // Up to 64 rows a statement: one text per count of rows up to that, few enough to keep
+    // prepared, and far below either database's limit of bound values.
+    constexpr qsizetype kRowsPerStatement = 64;
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QLatin1Char(',')));
+    QStringList marks(columns.size(), QStringLiteral("?"));
+    const QString tuple = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    for (qsizetype from = 0; from < rows.size(); from += kRowsPerStatement) {
+        const qsizetype n = std::min(kRowsPerStatement, rows.size() - from);
+        QStringList tuples(n, tuple);
+        QVariantList binds;
+        binds.reserve(n * columns.size());
+        for (qsizetype i = from; i < from + n; ++i) {
+            Q_ASSERT(rows.at(i).size() == columns.size());
+            binds += rows.at(i);
+        }
+        db.run(head + tuples.join(QLatin1Char(',')), binds);
+    }
 }
 
 QSqlQuery Database::run(const QString &sql, const QVariantMap &named) const
@@ -295,21 +419,9 @@ QSqlQuery &Database::runPrepared(const QString &sql, const QVariantList &binds) 
 {
     for (const QVariant &v : binds)
         refuseNul(v, sql);
-    auto it = m_prepared.find(sql);
-    if (it == m_prepared.end()) {
-        if (m_prepared.size() >= 256)
-            m_prepared.clear();   // a handful of postings use this; a flood means misuse
-        auto q = std::make_unique<QSqlQuery>(query());
-        if (!q->prepare(sql))
-            fail(q->lastError(), sql);
-        it = m_prepared.emplace(sql, std::move(q)).first;
-    }
-    QSqlQuery &q = *it->second;
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    if (!q.exec())
-        fail(q.lastError(), sql);
-    return q;
+    QSqlQuery *q = keptQuery(m_prepared, [this] { return query(); }, sql, true);
+    execKept(*q, sql, binds);
+    return *q;
 }
 
 void Database::finishPrepared() const
@@ -322,9 +434,11 @@ void Database::finishPrepared() const
 QVariant Database::scalar(const QString &sql, const QVariantList &binds) const
 {
     QSqlQuery q = run(sql, binds);
+    QVariant v;
     if (q.next())
-        return q.value(0);
-    return {};
+        v = q.value(0);
+    q.finish();   // a kept statement is free to run again
+    return v;
 }
 
 bool Database::tryExec(const QString &sql, const QVariantList &binds, QString *error) const

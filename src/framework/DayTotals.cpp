@@ -97,9 +97,8 @@ QString keyValues(const Dialect &d, const DaySource &s, const QString &row, Grai
         .arg(d.quoteText(s.key), periodExpr(d, s, row, g), row, Dialect::ident(s.operatorColumn));
 }
 
-// Adds (sign 1) or takes away (sign -1) one row's share. Money is rounded to cents on
-// every change as MoneySql does, so SQLite's REAL stays on the cent; counts add as they are.
-QString upsertSql(const Dialect &d, const DaySource &s, const QString &row, int sign, Grain g)
+// The key and share of one row (sign 1) or its negation (sign -1), as the table's columns.
+QStringList shareValues(const Dialect &d, const DaySource &s, const QString &row, int sign, Grain g)
 {
     const QString neg = sign < 0 ? QStringLiteral("-") : QString();
     QStringList v{keyValues(d, s, row, g), QString::number(sign)};
@@ -113,14 +112,91 @@ QString upsertSql(const Dialect &d, const DaySource &s, const QString &row, int 
         else
             v << QStringLiteral("%1COALESCE(%2,0)").arg(neg, rowSql(d, s.money.at(i), row));
     }
-    const QString t = tableOf(g);
+    return v;
+}
+
+// What an existing key becomes when `excluded` (a row of the same columns) is added to it.
+QString addToKeySql(const QString &t)
+{
     QStringList set{QStringLiteral("行数=%1.行数+excluded.行数").arg(t)};
     for (const QString &c : kCountCols)
         set << QStringLiteral("%2=%1.%2+excluded.%2").arg(t, c);
     for (const QString &c : kMoneyCols)
         set << QStringLiteral("%2=ROUND(%1.%2+excluded.%2,2)").arg(t, c);
-    return QStringLiteral("INSERT INTO %1(%2) SELECT %3 WHERE %4 ON CONFLICT(来源,日期,店号,操作员) DO UPDATE SET %5;")
-        .arg(t, allColumns(), v.join(QLatin1Char(',')), rowFilter(d, s, row), set.join(QLatin1Char(',')));
+    return QStringLiteral("ON CONFLICT(来源,日期,店号,操作员) DO UPDATE SET ") + set.join(QLatin1Char(','));
+}
+
+// Adds (sign 1) or takes away (sign -1) one row's share. Money is rounded to cents on
+// every change as MoneySql does, so SQLite's REAL stays on the cent; counts add as they are.
+QString upsertSql(const Dialect &d, const DaySource &s, const QString &row, int sign, Grain g)
+{
+    const QStringList v = shareValues(d, s, row, sign, g);
+    const QString t = tableOf(g);
+    return QStringLiteral("INSERT INTO %1(%2) SELECT %3 WHERE %4 %5;")
+        .arg(t, allColumns(), v.join(QLatin1Char(',')), rowFilter(d, s, row), addToKeySql(t));
+}
+
+// PostgreSQL: a row's share goes into the pending table, summed into both tables when the
+// transaction commits (foldFunctionSql). Writing a totals row once per document would make
+// a bulk write quadratic there: every version of a row one transaction updated stays in its
+// chain until the commit, and each update walks the chain.
+QString pendingSql(const Dialect &d, const DaySource &s, const QString &row, int sign)
+{
+    return QStringLiteral("INSERT INTO %1(%2) SELECT %3 WHERE %4;")
+        .arg(kPendingTable, allColumns(), shareValues(d, s, row, sign, Grain::Day).join(QLatin1Char(',')),
+             rowFilter(d, s, row));
+}
+
+const QString kFoldFunction = QStringLiteral("资金汇总待记_fold_fn");
+const QString kFoldTrigger = QStringLiteral("资金汇总待记_fold");
+const QString kSettleFunction = QStringLiteral("资金汇总待记_settle");
+// The last pending row this transaction summed (a transaction-local setting).
+const QString kFoldedSetting = QStringLiteral("vt.day_totals_folded");
+
+// Sums and removes the pending rows this transaction can see (its own: no other
+// transaction commits any) into the day and month tables, drops the keys left empty, and
+// notes the last row summed.
+QString settleFunctionSql()
+{
+    QStringList sums{QStringLiteral("SUM(行数) AS 行数")};
+    for (const QString &c : kCountCols)
+        sums << QStringLiteral("SUM(%1) AS %1").arg(c);
+    for (const QString &c : kMoneyCols)
+        sums << QStringLiteral("ROUND(SUM(%1),2) AS %1").arg(c);
+    const QString s = sums.join(QLatin1Char(','));
+    return QStringLiteral(
+               "CREATE OR REPLACE FUNCTION %1() RETURNS void LANGUAGE plpgsql AS $vtday$ "
+               "DECLARE upto bigint; ds text[]; dd date[]; dh text[]; dp text[]; ms text[]; md date[]; mh text[]; mp text[]; "
+               "BEGIN "
+               "WITH moved AS (DELETE FROM %2 RETURNING *), "
+               "days AS (SELECT 来源,日期,店号,操作员,%3 FROM moved GROUP BY 来源,日期,店号,操作员), "
+               "d AS (INSERT INTO %4(%5) SELECT * FROM days %6 RETURNING 来源,日期,店号,操作员,行数), "
+               "m AS (INSERT INTO %7(%5) SELECT 来源,CAST(date_trunc('month',CAST(日期 AS TIMESTAMP)) AS DATE),店号,操作员,%3 "
+               "FROM days GROUP BY 1,2,3,4 %8 RETURNING 来源,日期,店号,操作员,行数) "
+               "SELECT (SELECT max(id) FROM moved), "
+               "ARRAY(SELECT 来源 FROM d WHERE 行数=0), ARRAY(SELECT 日期 FROM d WHERE 行数=0), "
+               "ARRAY(SELECT 店号 FROM d WHERE 行数=0), ARRAY(SELECT 操作员 FROM d WHERE 行数=0), "
+               "ARRAY(SELECT 来源 FROM m WHERE 行数=0), ARRAY(SELECT 日期 FROM m WHERE 行数=0), "
+               "ARRAY(SELECT 店号 FROM m WHERE 行数=0), ARRAY(SELECT 操作员 FROM m WHERE 行数=0) "
+               "INTO upto, ds, dd, dh, dp, ms, md, mh, mp; "
+               "IF upto IS NOT NULL THEN PERFORM set_config('%9', upto::text, true); END IF; "
+               "IF cardinality(ds)>0 THEN DELETE FROM %4 t USING unnest(ds,dd,dh,dp) AS e(s,d,h,p) "
+               "WHERE t.来源=e.s AND t.日期=e.d AND t.店号=e.h AND t.操作员=e.p AND t.行数=0; END IF; "
+               "IF cardinality(ms)>0 THEN DELETE FROM %7 t USING unnest(ms,md,mh,mp) AS e(s,d,h,p) "
+               "WHERE t.来源=e.s AND t.日期=e.d AND t.店号=e.h AND t.操作员=e.p AND t.行数=0; END IF; "
+               "END $vtday$")
+        .arg(Dialect::ident(kSettleFunction), kPendingTable, s, kTable, allColumns(), addToKeySql(kTable), kMonthTable,
+             addToKeySql(kMonthTable), kFoldedSetting);
+}
+
+// Runs at commit once per pending row; the first one the transaction has not summed yet
+// sums them all.
+QString foldFunctionSql()
+{
+    return QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $vtday$ BEGIN "
+                          "IF NEW.id > COALESCE(CAST(NULLIF(current_setting('%2', true), '') AS bigint), 0) THEN PERFORM %3(); END IF; "
+                          "RETURN NULL; END $vtday$")
+        .arg(Dialect::ident(kFoldFunction), kFoldedSetting, Dialect::ident(kSettleFunction));
 }
 
 // A key whose last row went leaves no row behind.
@@ -194,27 +270,30 @@ bool lookPresent(const Database &db)
                          binds)
                    .toInt() == names.size() + 2;
     }
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE schemaname=current_schema() AND tablename IN (?,?)"),
-                  {kTable, kMonthTable})
-            .toInt() != 2)
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE schemaname=current_schema() AND tablename IN (?,?,?)"),
+                  {kTable, kMonthTable, kPendingTable})
+            .toInt() != 3)
         return false;
+    // Functions made before the pending table wrote the totals row by row: they count as missing.
     QStringList fnMarks;
     QVariantList fns;
     for (const DaySource &s : sources()) {
         fnMarks << QStringLiteral("?");
         fns << pgFunction(s);
     }
-    fns << keepsMonths;
+    fns << QLatin1Char('%') + kPendingTable + QLatin1Char('%') << kFoldFunction << kSettleFunction;
     if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE pronamespace=current_schema()::regnamespace "
-                                 "AND proname IN (%1) AND prosrc LIKE ?").arg(fnMarks.join(QLatin1Char(','))),
+                                 "AND ((proname IN (%1) AND prosrc LIKE ?) OR proname IN (?,?))").arg(fnMarks.join(QLatin1Char(','))),
                   fns)
-            .toInt() != sources().size())
+            .toInt() != sources().size() + 2)
         return false;
+    marks << QStringLiteral("?");
+    binds << kFoldTrigger;
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_trigger t JOIN pg_class c ON c.oid=t.tgrelid "
                                     "WHERE c.relnamespace=current_schema()::regnamespace AND t.tgname IN (%1)")
                          .arg(marks.join(QLatin1Char(','))),
                      binds)
-               .toInt() == names.size();
+               .toInt() == names.size() + 1;
 }
 
 // Whether either table or any of the triggers is there.
@@ -224,11 +303,12 @@ bool anyLeft(const Database &db)
         return db.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE name IN (?,?) OR (type='trigger' AND name LIKE ? ESCAPE '\\')"),
                          {kTable, kMonthTable, kTable + QStringLiteral("\\_%")})
             .isValid();
-    return db.scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() AND tablename IN (?,?)"),
-                     {kTable, kMonthTable})
+    return db.scalar(QStringLiteral("SELECT 1 FROM pg_tables WHERE schemaname=current_schema() AND tablename IN (?,?,?)"),
+                     {kTable, kMonthTable, kPendingTable})
                .isValid() ||
-           db.scalar(QStringLiteral("SELECT 1 FROM pg_proc WHERE pronamespace=current_schema()::regnamespace AND proname LIKE ?"),
-                     {kTable + QStringLiteral("\\_%")})
+           db.scalar(QStringLiteral("SELECT 1 FROM pg_proc WHERE pronamespace=current_schema()::regnamespace AND "
+                                    "(proname LIKE ? OR proname LIKE ?)"),
+                     {kTable + QStringLiteral("\\_%"), kPendingTable + QStringLiteral("\\_%")})
                .isValid();
 }
 
@@ -244,9 +324,26 @@ void createTable(Database &db, const QString &name)
                .arg(name, text, real, money, d.isSqlite() ? QStringLiteral(" WITHOUT ROWID") : QString()));
 }
 
+// PostgreSQL: the pending table and what sums it at commit.
+void createPending(Database &db)
+{
+    db.run(QStringLiteral("CREATE TABLE %1 (id BIGSERIAL NOT NULL, 来源 VARCHAR(255) NOT NULL, 日期 DATE NOT NULL, "
+                          "店号 VARCHAR(255) NOT NULL, 操作员 VARCHAR(255) NOT NULL, 行数 INTEGER NOT NULL, "
+                          "数量1 DOUBLE PRECISION NOT NULL, 数量2 DOUBLE PRECISION NOT NULL, 金额1 NUMERIC NOT NULL, "
+                          "金额2 NUMERIC NOT NULL, 金额3 NUMERIC NOT NULL, 金额4 NUMERIC NOT NULL)")
+               .arg(kPendingTable));
+    db.run(settleFunctionSql());
+    db.run(foldFunctionSql());
+    db.run(QStringLiteral("CREATE CONSTRAINT TRIGGER %1 AFTER INSERT ON %2 DEFERRABLE INITIALLY DEFERRED "
+                          "FOR EACH ROW EXECUTE FUNCTION %3()")
+               .arg(Dialect::ident(kFoldTrigger), kPendingTable, Dialect::ident(kFoldFunction)));
+}
+
 void createTriggers(Database &db)
 {
     const Dialect &d = db.dialect();
+    if (d.isPostgres())
+        createPending(db);
     for (const DaySource &s : sources()) {
         const QString table = Dialect::ident(s.table);
         if (d.isSqlite()) {
@@ -268,7 +365,8 @@ void createTriggers(Database &db)
                               "IF TG_OP IN ('INSERT','UPDATE') THEN %2 END IF; "
                               "IF TG_OP IN ('DELETE','UPDATE') THEN %3 END IF; "
                               "RETURN NULL; END $vtday$")
-                   .arg(Dialect::ident(pgFunction(s)), addSql(d, s), takeSql(d, s)));
+                   .arg(Dialect::ident(pgFunction(s)), pendingSql(d, s, QStringLiteral("NEW."), 1),
+                        pendingSql(d, s, QStringLiteral("OLD."), -1)));
         db.run(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
                    .arg(Dialect::ident(n[0]), table, Dialect::ident(pgFunction(s))));
         // Only updates that move the row's share call the function at all.
@@ -364,6 +462,11 @@ void drop(Database &db)
             db.run(QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(Dialect::ident(pgFunction(s))));
         }
     }
+    if (!d.isSqlite()) {
+        db.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kPendingTable));   // its trigger with it
+        db.run(QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(Dialect::ident(kFoldFunction)));
+        db.run(QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(Dialect::ident(kSettleFunction)));
+    }
     db.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kTable));
     db.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(kMonthTable));
     remember(db, false);
@@ -371,6 +474,12 @@ void drop(Database &db)
 
 void refill(Database &db)
 {
+    // What this transaction wrote so far is in the documents the tables are summed from;
+    // the rows dropped count as summed for the commit.
+    if (db.dialect().isPostgres())
+        db.run(QStringLiteral("WITH d AS (DELETE FROM %1 RETURNING id) SELECT set_config('%2', CAST(max(id) AS text), true) "
+                              "FROM d HAVING count(*)>0")
+                   .arg(kPendingTable, kFoldedSetting));
     for (Grain g : {Grain::Day, Grain::Month}) {
         const QString &t = tableOf(g);
         db.run(QStringLiteral("DELETE FROM %1").arg(t));
@@ -380,6 +489,12 @@ void refill(Database &db)
         // autovacuum comes by).
         db.run(QStringLiteral("ANALYZE %1").arg(t));
     }
+}
+
+void settle(const Database &db)
+{
+    if (db.dialect().isPostgres() && db.inTransaction() && present(db))
+        db.run(QStringLiteral("SELECT %1()").arg(Dialect::ident(kSettleFunction)));
 }
 
 void ensure(Database &db)
@@ -415,6 +530,7 @@ QHash<DayKey, DaySums> fromDocuments(const Database &db, Grain g)
 
 QHash<DayKey, DaySums> stored(const Database &db, Grain g)
 {
+    settle(db);
     QHash<DayKey, DaySums> out;
     QSqlQuery q = db.run(QStringLiteral("SELECT %1 FROM %2").arg(allColumns(), tableOf(g)));
     readRows(q, out);

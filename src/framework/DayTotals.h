@@ -36,6 +36,9 @@ namespace daytotals {
 
 inline const QString kTable = QStringLiteral("资金日汇总");
 inline const QString kMonthTable = QStringLiteral("资金月汇总");
+// PostgreSQL: the shares written by the open transaction, summed into both tables at its
+// commit (or by settle()).
+inline const QString kPendingTable = QStringLiteral("资金汇总待记");
 
 // Which of the two tables: per day or per month.
 enum class Grain { Day, Month };
@@ -62,6 +65,9 @@ void forget(const Database &db);
 void drop(Database &db);
 // Empties both tables and sums them again from the documents. Call inside a transaction.
 void refill(Database &db);
+// Inside a transaction that wrote documents: sums what it wrote so far into both tables
+// now, so that it reads them exact (a commit does it anyway). Throws DbError.
+void settle(const Database &db);
 
 // The sums the documents give, per (来源, 日期, 店号, 操作员) of the grain; and what its
 // table holds.

@@ -249,6 +249,7 @@ QMap<QString, FundsTotals> compute(const Database &db, const FundsRequest &r, bo
 
 QMap<QString, FundsTotals> computeFundsTotals(const Database &db, const FundsRequest &r)
 {
+    daytotals::settle(db);
     return compute(db, r, daytotals::present(db));
 }
 

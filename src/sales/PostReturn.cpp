@@ -6,6 +6,7 @@
 #include "accounts/Points.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
+#include "framework/InsertRows.h"
 #include "framework/Dialect.h"
 #include "framework/MoneySql.h"
 #include "members/Levels.h"
@@ -175,20 +176,23 @@ static PostReturnResult PostReturnOnce(TDM &dm, const ReturnTicket &ticket, cons
 
         Money pointsAmount;
         Quantity pointsQuantity;
+        QList<QVariantList> lineRows;
         for (const ReturnLine &rl : ticket.lines()) {
             const SaleLine &l = rl.line;
-            db.run(QStringLiteral("INSERT INTO 退货单信息 (退货单号,退货时间,商品编号,商品条形码,商品辅助条码,商品名称,商品属性,商品类型,"
-                                  "单价,数量,合计金额,原零售价,原合计金额,进货单价,减少利润,原销售单号) "
-                                  "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                   {number, nowText, l.goodsNumber, l.barcode.trimmed(), l.auxBarcode.trimmed(), l.name.trimmed(),
-                    l.attribute.trimmed(), l.category.trimmed(), l.price.toVariant(), l.quantity.toDouble(),
-                    l.amount.toVariant(), l.retail.toVariant(), l.retailAmount.toVariant(), l.cost.toVariant(),
-                    l.profit.toVariant(), rl.sourceTicket.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(rl.sourceTicket)});
+            lineRows.append({number, nowText, l.goodsNumber, l.barcode.trimmed(), l.auxBarcode.trimmed(), l.name.trimmed(),
+                             l.attribute.trimmed(), l.category.trimmed(), l.price.toVariant(), l.quantity.toDouble(),
+                             l.amount.toVariant(), l.retail.toVariant(), l.retailAmount.toVariant(), l.cost.toVariant(),
+                             l.profit.toVariant(), rl.sourceTicket.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(rl.sourceTicket)});
             if (l.points) {
                 pointsAmount += l.amount;
                 pointsQuantity += l.quantity;
             }
         }
+        // The ticket's lines in one statement.
+        insertRows(db, QStringLiteral("退货单信息"),
+                   QStringLiteral("退货单号,退货时间,商品编号,商品条形码,商品辅助条码,商品名称,商品属性,商品类型,单价,数量,合计金额,原零售价,原合计金额,进货单价,减少利润,原销售单号")
+                       .split(QLatin1Char(',')),
+                   lineRows);
 
         db.run(QStringLiteral("UPDATE 会员档案 SET 购买数量=COALESCE(购买数量,0)-?,") + moneyAddSql(db.dialect(), QStringLiteral("购买总额")) +
                    QLatin1Char(',') + moneyAddSql(db.dialect(), QStringLiteral("卡内金额")) + QStringLiteral(" WHERE 编号=?"),

@@ -5,6 +5,7 @@
 #include "accounts/Points.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
+#include "framework/InsertRows.h"
 #include "framework/Dialect.h"
 #include "framework/MoneySql.h"
 #include "members/Levels.h"
@@ -109,15 +110,9 @@ QStringList PostMemberPoints(TDM &dm, const QString &memberNumber, const QString
 
 void WriteLogInTransaction(TDM &dm, const QString &text)
 {
-    Database &db = dm.db();
-    if (!db.tryExec(QStringLiteral("SAVEPOINT sale_log")))
-        return;
+    // The log write undoes a failing entry alone (the log function's exception block, or
+    // its own savepoint): no savepoint around it, which cost two round trips.
     dm.WriteOperationLog(text);
-    // After a failed statement PostgreSQL refuses everything but a rollback.
-    if (!db.tryExec(QStringLiteral("RELEASE SAVEPOINT sale_log"))) {
-        db.tryExec(QStringLiteral("ROLLBACK TO SAVEPOINT sale_log"));
-        db.tryExec(QStringLiteral("RELEASE SAVEPOINT sale_log"));
-    }
 }
 
 QString SettleDebtLimitMessage(Money limit)
@@ -300,19 +295,22 @@ static PostSaleResult PostSaleOnce(TDM &dm, const SaleTicket &ticket, const Sett
 
         Money pointsAmount;
         Quantity pointsQuantity;
+        QList<QVariantList> lineRows;
         for (const SaleLine &l : ticket.lines()) {
-            exec(db, QStringLiteral("INSERT INTO 销售单信息 (销售单号,销售时间,商品编号,商品条形码,商品辅助条码,商品名称,商品属性,商品类型,"
-                                    "单价,数量,合计金额,原零售价,原合计金额,打折率,折让金额,进货单价,合计利润,扣计次数,是否赠送) "
-                                    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                 {number, nowText, l.goodsNumber, l.barcode.trimmed(), l.auxBarcode.trimmed(), l.name.trimmed(),
-                  l.attribute.trimmed(), l.category.trimmed(), l.price.toVariant(), l.quantity.toDouble(),
-                  l.amount.toVariant(), l.retail.toVariant(), l.retailAmount.toVariant(), l.rate.toDouble(),
-                  l.discountAmount.toVariant(), l.cost.toVariant(), l.profit.toVariant(), qint64(l.countsTaken), l.gift});
+            lineRows.append({number, nowText, l.goodsNumber, l.barcode.trimmed(), l.auxBarcode.trimmed(), l.name.trimmed(),
+                             l.attribute.trimmed(), l.category.trimmed(), l.price.toVariant(), l.quantity.toDouble(),
+                             l.amount.toVariant(), l.retail.toVariant(), l.retailAmount.toVariant(), l.rate.toDouble(),
+                             l.discountAmount.toVariant(), l.cost.toVariant(), l.profit.toVariant(), qint64(l.countsTaken), l.gift});
             if (l.points) {
                 pointsAmount += l.amount;
                 pointsQuantity += l.quantity - Quantity::whole(l.countsTaken);
             }
         }
+        // The ticket's lines in one statement.
+        insertRows(db, QStringLiteral("销售单信息"),
+                   QStringLiteral("销售单号,销售时间,商品编号,商品条形码,商品辅助条码,商品名称,商品属性,商品类型,单价,数量,合计金额,原零售价,原合计金额,打折率,折让金额,进货单价,合计利润,扣计次数,是否赠送")
+                       .split(QLatin1Char(',')),
+                   lineRows);
 
         exec(db, QStringLiteral("UPDATE 会员档案 SET 购买数量=COALESCE(购买数量,0)+?,") + moneyAddSql(db.dialect(), QStringLiteral("购买总额")) +
                      QLatin1Char(',') + moneyAddSql(db.dialect(), QStringLiteral("卡内金额")) +

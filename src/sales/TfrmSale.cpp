@@ -1,4 +1,5 @@
 #include "TfrmSale.h"
+#include "ScanGoods.h"
 #include "TfrmSaleJZ.h"
 #include "app/Operators.h"
 #include "app/TDM.h"
@@ -206,6 +207,15 @@ void TfrmSale::enterGoods()
         return;
     }
     try {
+        // A scanned code comes with its goods row in one statement.
+        const ScannedGoods scanned = ScanGoods(m_dm, m_goods->text());
+        if (scanned.decided) {
+            if (scanned.goods)
+                enterGoodsItem(*scanned.goods, q);
+            else
+                showRefusal(OpResult::fail(kMsgSaleGoodsNotFound, kSaleFieldGoods));
+            return;
+        }
         // A cancelled item named exactly by an earlier term is still found, and then
         // refused as cancelled below.
         GoodsQuery query = FindGoodsSql(m_dm, m_goods->text());
@@ -230,6 +240,12 @@ void TfrmSale::enterGoodsNumber(const QString &number, Quantity q)
         showRefusal(OpResult::fail(kMsgSaleGoodsNotFound, kSaleFieldGoods));
         return;
     }
+    enterGoodsItem(*goods, q);
+}
+
+void TfrmSale::enterGoodsItem(const GoodsItem &item, Quantity q)
+{
+    const GoodsItem *goods = &item;
     const bool typed = m_priceSwitch->isChecked() || m_rateSwitch->isChecked();
     const OpResult check = m_ticket.checkGoods(m_rules, *goods, q, !typed && !m_giftSwitch->isChecked());
     if (!check) {

@@ -43,6 +43,7 @@ protected:
 
 private:
     void memberFound(const vt::MemberRow &row);
+    void enterGoodsItem(const vt::GoodsItem &goods, vt::Quantity q);
 
     vt::TicketRules m_rules;
     vt::SaleTicket m_ticket;

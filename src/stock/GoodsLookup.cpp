@@ -1,4 +1,5 @@
 #include "GoodsLookup.h"
+#include "ScannedGoods.h"
 #include "framework/TextHelpers.h"
 #include "app/Parameters.h"
 #include "app/TDM.h"
@@ -7,6 +8,7 @@
 #include "framework/Schema.h"
 #include "framework/TextSearch.h"
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 #include <limits>
 
@@ -98,26 +100,60 @@ QString GoodsQuery::sql() const
     return w.trimmed().isEmpty() ? base : base + QStringLiteral(" WHERE ") + w;
 }
 
+namespace {
+
+// A scanner may send control characters (a GS1 group separator); no stored code holds one.
+QString lookupText(const QString &text)
+{
+    return WithoutForbiddenChars(text).trimmed();
+}
+
+// The filter's terms in order; 拼音简码, when on, is last either way.
+QStringList termOrder(const GoodsFilter &filter)
+{
+    if (filter.none())
+        return {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("条形码"), QStringLiteral("辅助条码"),
+                QStringLiteral("拼音简码")};
+    QStringList order;
+    if (filter.number) order << QStringLiteral("编号");
+    if (filter.barcode) order << QStringLiteral("条形码");
+    if (filter.auxBarcode) order << QStringLiteral("辅助条码");
+    if (filter.name) order << QStringLiteral("名称");
+    if (filter.pinyin) order << QStringLiteral("拼音简码");
+    return order;
+}
+
+bool isContainsTerm(const QString &column)
+{
+    return column == QStringLiteral("名称") || column == QStringLiteral("拼音简码");
+}
+
+// The term of an exact column, its binds added to `binds`.
+QString exactTerm(const Database &db, const QString &column, const QString &t, QVariantList &binds)
+{
+    // Most goods leave their barcodes empty, so SQLite's statistics may rate "barcode=?"
+    // as matching every row and scan the whole table for the OR. A closed range of one
+    // value is the same rows but is estimated without those statistics, so it keeps the
+    // index; a key list (ID IN (SELECT …)) would too, but builds a temporary table per
+    // lookup, ten times the cost of the look-up itself.
+    if (db.dialect().isSqlite() && column != QStringLiteral("编号")) {
+        binds << t << t;
+        return QStringLiteral("(%1>=? AND %1<=?)").arg(column);
+    }
+    binds << t;
+    return column + QStringLiteral("=?");
+}
+
+} // namespace
+
 GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QString &text, int candidateCap)
 {
-    // A scanner may send control characters (a GS1 group separator); no stored code holds one.
-    const QString t = WithoutForbiddenChars(text).trimmed();
+    const QString t = lookupText(text);
     const TextIndex &ix = goodsTextIndex();
-    // Terms in order; 拼音简码, when on, is last either way.
-    QStringList order;
-    if (filter.none()) {
-        order = {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("条形码"), QStringLiteral("辅助条码"),
-                 QStringLiteral("拼音简码")};
-    } else {
-        if (filter.number) order << QStringLiteral("编号");
-        if (filter.barcode) order << QStringLiteral("条形码");
-        if (filter.auxBarcode) order << QStringLiteral("辅助条码");
-        if (filter.name) order << QStringLiteral("名称");
-        if (filter.pinyin) order << QStringLiteral("拼音简码");
-    }
+    const QStringList order = termOrder(filter);
     QStringList containing;
     for (const QString &c : order)
-        if (c == QStringLiteral("名称") || c == QStringLiteral("拼音简码"))
+        if (isContainsTerm(c))
             containing << c;
     // A term that no name or pinyin code contains keeps its contains terms for a key that no
     // row passes: one statement shape, and a key keeps SQLite's plan on the indexes (a
@@ -138,20 +174,8 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
     GoodsQuery q;
     QStringList terms;
     for (const QString &c : order) {
-        if (containing.contains(c))
-            continue;
-        // Most goods leave their barcodes empty, so SQLite's statistics may rate "barcode=?"
-        // as matching every row and scan the whole table for the OR. A closed range of one
-        // value is the same rows but is estimated without those statistics, so it keeps the
-        // index; a key list (ID IN (SELECT …)) would too, but builds a temporary table per
-        // lookup, ten times the cost of the look-up itself.
-        if (db.dialect().isSqlite() && c != QStringLiteral("编号")) {
-            terms << QStringLiteral("(%1>=? AND %1<=?)").arg(c);
-            q.m_headBinds << t;
-        } else {
-            terms << c + QStringLiteral("=?");
-        }
-        q.m_headBinds << t;
+        if (!containing.contains(c))
+            terms << exactTerm(db, c, t, q.m_headBinds);
     }
     if (index.sql.isEmpty()) {
         // A walk over the rows (short term, no index) or PostgreSQL's planner: one term each.
@@ -201,6 +225,55 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
 GoodsQuery FindGoodsSql(const TDM &dm, const QString &text, int candidateCap)
 {
     return FindGoodsSql(dm.db(), GoodsFilter::fromParameters(dm.params), text, candidateCap);
+}
+
+ScannedGoodsRows scannedGoodsRows(const Database &db, const GoodsFilter &filter, const QString &text, int limit)
+{
+    ScannedGoodsRows out;
+    const QString t = lookupText(text);
+    const DigitRunBound *b = goodsDigitBound();
+    const int run = textsearch::longestDigitRun(t);
+    const QStringList order = termOrder(filter);
+    QStringList terms;
+    QVariantList binds;
+    bool containing = false;
+    for (const QString &c : order) {
+        if (!isContainsTerm(c))
+            terms << exactTerm(db, c, t, binds);
+        else if (!b || !b->columns.contains(c))
+            return out;   // a column the bound does not cover
+        else
+            containing = true;
+    }
+    // Without a contains term FindGoodsSql needs no bound, and without an exact one no code
+    // can be found here.
+    if (run == 0 || terms.isEmpty() || !containing || !textsearch::digitBoundKept(db, *b))
+        return out;
+    // The bound row always comes back, with the matching goods (if any) beside it.
+    const QString sql =
+        QStringLiteral("SELECT b.n, g.ID, g.* FROM (SELECT max(n) AS n FROM %1) b LEFT JOIN "
+                       "(SELECT * FROM 商品档案 WHERE %2 ORDER BY 编号, ID%3) g ON %4 ORDER BY g.编号, g.ID")
+            .arg(Dialect::ident(b->boundTable()), terms.join(QStringLiteral(" OR ")), db.dialect().limitClause(limit),
+                 db.dialect().sqlTrue());
+    QSqlQuery &q = db.runPrepared(sql, binds);
+    QList<QVariantMap> rows;
+    QVariant bound;
+    while (q.next()) {
+        bound = q.value(0);
+        const QSqlRecord r = q.record();
+        if (q.value(1).isNull())   // the ID of no goods row
+            continue;
+        QVariantMap row;
+        for (int i = 2; i < r.count(); ++i)
+            row.insert(r.fieldName(i), q.value(i));
+        rows << row;
+    }
+    q.finish();
+    if (bound.isNull() || run <= bound.toInt())
+        return out;
+    out.decided = true;
+    out.rows = rows;
+    return out;
 }
 
 QStringList goodsNumbers(const Database &db, const GoodsQuery &query, int limit)

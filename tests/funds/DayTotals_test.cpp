@@ -218,6 +218,55 @@ TEST_P(DayTotalsDb, StayEqualToTheDocumentsThroughEveryKindOfWrite)
     expectTotalsMatchDocuments();
 }
 
+// One transaction writing a bulk of rows onto the same day and operator (an import, a
+// clean-up): the totals read exact inside it, after a rebuild inside it, and after it.
+TEST_P(DayTotalsDb, ExactInsideABulkTransactionAndAfterIt)
+{
+    auto member = [&](int i) {
+        db().run(QStringLiteral("INSERT INTO 会员档案 (编号,姓名,店号,登记日期,操作员,办卡押金) VALUES (?,?,?,?,?,?)"),
+                 {QStringLiteral("B%1").arg(i), QStringLiteral("会员"), QStringLiteral("01"), QStringLiteral("2024-02-03"),
+                  QStringLiteral("甲"), Money::fromCents(1001 + i).toVariant()});
+    };
+    {
+        Transaction tx(db());
+        for (int i = 0; i < 400; ++i)
+            member(i);
+        expectDayTableMatchesDocuments();
+        db().run(QStringLiteral("DELETE FROM 会员档案 WHERE 编号 LIKE 'B1%'"));
+        daytotals::refill(db());
+        for (int i = 400; i < 500; ++i)
+            member(i);
+        db().run(QStringLiteral("UPDATE 会员档案 SET 办卡押金=0 WHERE 编号 LIKE 'B2%'"));
+        tx.commit();
+    }
+    expectDayTableMatchesDocuments();
+    // Every row of the key gone in one statement leaves no key behind.
+    db().run(QStringLiteral("DELETE FROM 会员档案 WHERE 编号 LIKE 'B%'"));
+    expectDayTableMatchesDocuments();
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT 1 FROM 资金日汇总 WHERE 日期=?"), {QStringLiteral("2024-02-03")}).isValid());
+    EXPECT_FALSE(db().scalar(QStringLiteral("SELECT 1 FROM 资金月汇总 WHERE 日期=?"), {QStringLiteral("2024-02-01")}).isValid());
+    if (db().dialect().isPostgres())
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 资金汇总待记")).toInt(), 0);
+}
+
+// A PostgreSQL database whose triggers wrote the totals row by row (no pending table) is
+// made over at start-up, its totals summed again, and kept from then on.
+TEST_P(DayTotalsDb, StartUpReplacesRowByRowTriggers)
+{
+    for (int i = 0; i < 60; ++i)
+        randomStep();
+    if (db().dialect().isPostgres()) {
+        db().run(QStringLiteral("DROP TABLE 资金汇总待记"));
+        daytotals::forget(db());
+        EXPECT_FALSE(daytotals::present(db()));
+    }
+    schema::ensure(db());
+    EXPECT_TRUE(daytotals::present(db()));
+    for (int i = 0; i < 60; ++i)
+        randomStep();
+    expectDayTableMatchesDocuments();
+}
+
 VT_INSTANTIATE_DB_TEST(DayTotalsDb);
 
 } // namespace

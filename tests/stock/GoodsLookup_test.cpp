@@ -1,5 +1,6 @@
 #include "stock/GoodsFixture.h"
 #include "stock/GoodsLookup.h"
+#include "stock/ScannedGoods.h"
 #include "framework/Schema.h"
 #include "framework/TextSearch.h"
 #include "support/TestDb.h"
@@ -224,6 +225,51 @@ TEST_P(GoodsLookupDb, DigitBoundKeepsLookupsExact)
     schema::ensure(db());
     EXPECT_TRUE(textsearch::digitBoundKept(db(), goodsDigits()));
     EXPECT_EQ(bound(), 10);
+}
+
+// A scanned code comes back with its rows in one statement, the rows the full lookup finds;
+// where a name or pinyin code may hold the code, or the text is no code, the full lookup
+// decides instead.
+TEST_P(GoodsLookupDb, ScannedCodeGivesTheLookupsRowsOrDefers)
+{
+    addGoods(db(), {"0000020", "礼盒20240101装", "", "", "LH"});
+    addGoods(db(), {"0000021", "雪碧", "6904444444448", "6901234567892", "XB"});
+    const GoodsFilter all;
+    struct Case {
+        const char *what;
+        GoodsFilter filter;
+        QString text;
+        bool decided;
+    };
+    const Case cases[] = {
+        {"barcode", all, QStringLiteral("6902222222226"), true},
+        {"barcode with spaces and a group separator", all, QStringLiteral(" 6902222222226\x1d"), true},
+        {"barcode and another's second barcode", all, QStringLiteral("6901234567892"), true},
+        {"cancelled goods", all, QStringLiteral("6903333333331"), true},
+        {"no goods", all, QStringLiteral("6909999999999"), true},
+        {"longer than any name's digits", all, QStringLiteral("202401011"), true},
+        {"as long as a name's digits", all, QStringLiteral("20240101"), false},
+        {"no digits", all, QStringLiteral("KKKL"), false},
+        {"names not searched", only(true, true, true, false, false), QStringLiteral("6902222222226"), false},
+        {"barcodes not searched", only(true, false, false, true, true), QStringLiteral("6902222222226"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScannedGoodsRows got = scannedGoodsRows(db(), c.filter, c.text, 100);
+        EXPECT_EQ(got.decided, c.decided);
+        if (!got.decided)
+            continue;
+        QStringList numbers;
+        for (const QVariantMap &row : got.rows)
+            numbers << row.value(QStringLiteral("编号")).toString().trimmed();
+        EXPECT_EQ(numbers, lookup(c.filter, c.text));
+        for (const QVariantMap &row : got.rows)
+            EXPECT_FALSE(row.value(QStringLiteral("名称")).toString().isEmpty());
+    }
+    EXPECT_EQ(scannedGoodsRows(db(), all, QStringLiteral("6901234567892"), 1).rows.size(), 1);
+    // Without the bound nothing is decided here.
+    textsearch::dropDigitBound(db(), goodsDigits());
+    EXPECT_FALSE(scannedGoodsRows(db(), all, QStringLiteral("6902222222226"), 2).decided);
 }
 
 // Blocks of the pick list join up to the whole ordered result, each row once.
