@@ -1,10 +1,13 @@
 #include "app/DataFolder.h"
+#include "app/PrivateFiles.h"
 #include "app/TfrmDatabaseTool.h"
 #include "app/widgets/AppLook.h"
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Everything written under the data folder is the user's alone, whatever the umask.
+    vt::restrictNewFiles();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DatabaseTool"));
     vt::ui::setupApplication(app);

@@ -1,5 +1,6 @@
 // The desktop program: start-up, login, main window, exit or restart.
 #include "app/DataFolder.h"
+#include "app/PrivateFiles.h"
 #include "app/Initializer.h"
 #include "app/Parameters.h"
 #include "app/TDM.h"
@@ -30,6 +31,8 @@ void startDatabaseTool(const QString &dataDir)
 
 int main(int argc, char *argv[])
 {
+    // Everything written under the data folder is the user's alone, whatever the umask.
+    vt::restrictNewFiles();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("维拓会员管理系统"));
     QApplication::setApplicationDisplayName(QStringLiteral("维拓会员管理系统"));
