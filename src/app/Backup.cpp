@@ -1,6 +1,8 @@
 #include "Backup.h"
 #include "RightCheck.h"
 #include "TDM.h"
+#include "framework/ConnectionKeywords.h"
+#include "framework/SchemaAudit.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +26,8 @@ QString backupFileName(const QString &folder, const QString &title, const QDateT
 }
 
 namespace {
+
+constexpr QFileDevice::Permissions kPrivateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 QString findPgTool(const QString &name)
 {
@@ -58,6 +62,8 @@ ToolRun runPgTool(const QString &name, const ConnectionSettings &s, QStringList 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!s.password.isEmpty())
         env.insert(QStringLiteral("PGPASSWORD"), s.password);
+    if (const QString mode = sslModeOf(s); !mode.isEmpty())
+        env.insert(QStringLiteral("PGSSLMODE"), mode);
     p.setProcessEnvironment(env);
     if (connect) {
         args << QStringLiteral("-d") << s.database;
@@ -171,15 +177,37 @@ QString checkSqliteFile(const QString &file)
     return bad.isEmpty() ? QString() : kMsgRestoreIncomplete + QStringLiteral("：") + bad;
 }
 
+struct TocEntry {
+    QString line;
+    QString desc;        // "TABLE", "TABLE DATA", "INDEX", "TRIGGER", ...
+    QString nspace;      // "-" when the entry has none
+    QString tag;         // its name; "<table> <name>" for triggers, constraints and defaults
+};
+
 struct DumpToc {
     QString schema;
     QStringList lines;
     QStringList tables;
+    QList<TocEntry> entries;
 };
 
-// `pg_restore -l` lines: "<id>; <cat> <oid> <TYPE> <schema> <name> <owner>".
+// `pg_restore -l` lines: "<id>; <cat> <oid> <DESC> <schema> <name> <owner>", where DESC may
+// be several words and the owner may be empty.
 DumpToc readToc(const QByteArray &list)
 {
+    static const QStringList descs = [] {
+        QStringList d{QStringLiteral("TABLE DATA"), QStringLiteral("SEQUENCE SET"), QStringLiteral("SEQUENCE OWNED BY"),
+                      QStringLiteral("FK CONSTRAINT"), QStringLiteral("CHECK CONSTRAINT"), QStringLiteral("EVENT TRIGGER"),
+                      QStringLiteral("MATERIALIZED VIEW DATA"), QStringLiteral("MATERIALIZED VIEW"), QStringLiteral("DEFAULT ACL"),
+                      QStringLiteral("FOREIGN TABLE"), QStringLiteral("FOREIGN SERVER"), QStringLiteral("USER MAPPING"),
+                      QStringLiteral("TEXT SEARCH CONFIGURATION"), QStringLiteral("TEXT SEARCH DICTIONARY"),
+                      QStringLiteral("TEXT SEARCH PARSER"), QStringLiteral("TEXT SEARCH TEMPLATE"), QStringLiteral("OPERATOR CLASS"),
+                      QStringLiteral("OPERATOR FAMILY"), QStringLiteral("PROCEDURAL LANGUAGE"), QStringLiteral("LARGE OBJECT"),
+                      QStringLiteral("SHELL TYPE"), QStringLiteral("ROW SECURITY"), QStringLiteral("PUBLICATION TABLES IN SCHEMA"),
+                      QStringLiteral("PUBLICATION TABLE"), QStringLiteral("TABLE ATTACH"), QStringLiteral("INDEX ATTACH"),
+                      QStringLiteral("DATABASE PROPERTIES"), QStringLiteral("ACCESS METHOD")};
+        return d;
+    }();
     DumpToc toc;
     static const QRegularExpression entry(QStringLiteral("^\\d+; \\d+ \\d+ (.+)$"));
     for (const QString &line : QString::fromUtf8(list).split(QLatin1Char('\n'))) {
@@ -187,10 +215,25 @@ DumpToc readToc(const QByteArray &list)
         const auto m = entry.match(line);
         if (!m.hasMatch())
             continue;
-        const QStringList parts = m.captured(1).split(QLatin1Char(' '));
-        if (parts.size() >= 3 && parts.at(0) == QLatin1String("TABLE") && parts.at(1) != QLatin1String("DATA")) {
-            toc.schema = parts.at(1);
-            toc.tables << parts.at(2);
+        const QString rest = m.captured(1);
+        TocEntry e;
+        e.line = line;
+        for (const QString &d : descs)
+            if (rest.startsWith(d + QLatin1Char(' '))) {
+                e.desc = d;
+                break;
+            }
+        if (e.desc.isEmpty())
+            e.desc = rest.section(QLatin1Char(' '), 0, 0);
+        QStringList parts = rest.mid(e.desc.size() + 1).split(QLatin1Char(' '));
+        e.nspace = parts.isEmpty() ? QString() : parts.takeFirst();
+        if (!parts.isEmpty())
+            parts.removeLast();   // the owner
+        e.tag = parts.join(QLatin1Char(' '));
+        toc.entries << e;
+        if (e.desc == QLatin1String("TABLE")) {
+            toc.schema = e.nspace;
+            toc.tables << e.tag;
         }
     }
     return toc;
@@ -242,6 +285,38 @@ QString quoteIdent(const QString &name)
     return QLatin1Char('"') + n.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
+// Drops from the copy what the program does not make itself (its own triggers of another
+// definition are made again when the database opens); names in `removed` what was not the
+// program's at all. Empty when the copy now holds only the program's own objects.
+QString auditSqliteCopy(const ConnectionSettings &like, const QString &copy, QStringList *removed)
+{
+    QString err;
+    const QList<schemaaudit::Object> ref = schemaaudit::reference(like, &err);
+    if (ref.isEmpty())
+        return QStringLiteral("无法建立用于核对的数据表结构：%1").arg(err);
+    ConnectionSettings s = like;
+    s.sqliteFile = copy;
+    Database db;
+    if (!db.open(s, &err))
+        return kMsgRestoreIncomplete + QStringLiteral("：") + err;
+    try {
+        const QList<schemaaudit::Object> extra = schemaaudit::foreign(schemaaudit::read(db), ref);
+        // What hangs on a table goes first; a table takes its own triggers along.
+        for (const char *type : {"trigger", "view", "index", "table"})
+            for (const schemaaudit::Object &o : extra)
+                if (o.type == QLatin1String(type) && schemaaudit::drop(db, o) && !schemaaudit::known(ref, o.type, o.name))
+                    *removed << schemaaudit::describe(o);
+        QStringList left;
+        for (const schemaaudit::Object &o : schemaaudit::foreign(schemaaudit::read(db), ref))
+            left << schemaaudit::describe(o);
+        if (!left.isEmpty())
+            return kMsgRestoreIncomplete + QStringLiteral("：备份中含有无法去除的对象：") + left.join(QStringLiteral("，"));
+    } catch (const DbError &e) {
+        return kMsgRestoreIncomplete + QStringLiteral("：") + e.message();
+    }
+    return {};
+}
+
 bool reopen(TDM &dm, const ConnectionSettings &s, QString *error)
 {
     dm.db().close();
@@ -267,10 +342,18 @@ RestoreResult restoreSqlite(TDM &dm, const QString &file)
         r.message = QStringLiteral("无法把备份文件复制到数据库文件夹（磁盘空间不足？）：%1").arg(incoming);
         return r;
     }
+    // A copy keeps its source's mode; the database is its user's alone.
+    QFile::setPermissions(incoming, kPrivateFile);
     // Check the copy that will be put in place, not only the file the operator chose.
     if (const QString bad = checkSqliteFile(incoming); !bad.isEmpty()) {
         removeWithSidecars(incoming);
         r.message = bad;
+        return r;
+    }
+    if (const QString bad = auditSqliteCopy(s, incoming, &r.removed); !bad.isEmpty()) {
+        removeWithSidecars(incoming);
+        r.message = bad;
+        r.removed.clear();
         return r;
     }
     QFile::remove(incoming + QStringLiteral("-shm"));
@@ -313,7 +396,7 @@ RestoreResult restoreSqlite(TDM &dm, const QString &file)
     // The replaced database stays as a backup of the moment before the restore.
     const QString kept = backupFileName(dm.folder().backupDir(), QStringLiteral("还原前"), QDateTime::currentDateTime());
     QDir().mkpath(QFileInfo(kept).absolutePath());
-    if (QFile::rename(aside, kept) || (QFile::copy(aside, kept) && QFile::remove(aside)))
+    if (QFile::rename(aside, kept) || (QFile::copy(aside, kept) && QFile::setPermissions(kept, kPrivateFile) && QFile::remove(aside)))
         r.keptFile = kept;
     else
         r.keptFile = aside;
@@ -321,14 +404,98 @@ RestoreResult restoreSqlite(TDM &dm, const QString &file)
     return r;
 }
 
+QString unquoted(QString name)
+{
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+        name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return name;
+}
+
+// The dump's trigram indexes with the schema whose operator class they name.
+QHash<QString, QString> trigramIndexes(const QString &file)
+{
+    QHash<QString, QString> out;
+    const ToolRun ddl = runPgTool(QStringLiteral("pg_restore"), {}, {QStringLiteral("-s"), QStringLiteral("-f"), QStringLiteral("-"), file}, false);
+    static const QRegularExpression ix(QStringLiteral("^CREATE INDEX (\"(?:[^\"]|\"\")+\"|\\S+) ON .*?(\"(?:[^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*)\\.g(?:in|ist)_trgm_ops"));
+    for (const QString &line : QString::fromUtf8(ddl.out).split(QLatin1Char('\n'))) {
+        const auto m = ix.match(line);
+        if (m.hasMatch())
+            out.insert(unquoted(m.captured(1)), unquoted(m.captured(2)));
+    }
+    return out;
+}
+
+// What of the dump is restored: the program's own tables with their data, sequences,
+// defaults, constraints and indexes. Functions, triggers, views and the like are never taken
+// from a file: the program makes its own again when it opens the database. Objects that are
+// not the program's own are named in `foreignOut`.
+QByteArray restoreList(const DumpToc &toc, const QString &dumped, const QList<schemaaudit::Object> &ref,
+                       const QHash<QString, QString> &trigram, const QString &extSchema, QStringList *foreignOut)
+{
+    using schemaaudit::known;
+    static const QStringList data{QStringLiteral("TABLE"), QStringLiteral("TABLE DATA"), QStringLiteral("SEQUENCE"),
+                                  QStringLiteral("SEQUENCE OWNED BY"), QStringLiteral("SEQUENCE SET"), QStringLiteral("DEFAULT"),
+                                  QStringLiteral("CONSTRAINT"), QStringLiteral("FK CONSTRAINT"), QStringLiteral("CHECK CONSTRAINT"),
+                                  QStringLiteral("INDEX")};
+    static const QStringList ignored{QStringLiteral("SCHEMA"), QStringLiteral("EXTENSION"), QStringLiteral("COMMENT"),
+                                     QStringLiteral("ACL"), QStringLiteral("DEFAULT ACL"), QStringLiteral("DATABASE"),
+                                     QStringLiteral("DATABASE PROPERTIES"), QStringLiteral("ENCODING"),
+                                     QStringLiteral("STDSTRINGS"), QStringLiteral("SEARCHPATH")};
+    static const QHash<QString, QString> codeTypes{
+        {QStringLiteral("FUNCTION"), QStringLiteral("function")}, {QStringLiteral("PROCEDURE"), QStringLiteral("function")},
+        {QStringLiteral("AGGREGATE"), QStringLiteral("function")}, {QStringLiteral("TRIGGER"), QStringLiteral("trigger")},
+        {QStringLiteral("VIEW"), QStringLiteral("view")}, {QStringLiteral("MATERIALIZED VIEW"), QStringLiteral("view")},
+        {QStringLiteral("RULE"), QStringLiteral("rule")}, {QStringLiteral("POLICY"), QStringLiteral("policy")},
+        {QStringLiteral("TYPE"), QStringLiteral("type")}, {QStringLiteral("DOMAIN"), QStringLiteral("type")}};
+    QByteArray list;
+    for (const TocEntry &e : toc.entries) {
+        if (ignored.contains(e.desc))
+            continue;
+        const QString first = e.tag.section(QLatin1Char(' '), 0, 0);
+        if (data.contains(e.desc) && e.nspace == dumped) {
+            bool own;
+            if (e.desc == QLatin1String("TABLE") || e.desc == QLatin1String("TABLE DATA"))
+                own = known(ref, QStringLiteral("table"), e.tag);
+            else if (e.desc.startsWith(QLatin1String("SEQUENCE")))
+                own = known(ref, QStringLiteral("sequence"), e.tag);
+            else if (e.desc == QLatin1String("INDEX"))
+                own = known(ref, QStringLiteral("index"), e.tag);
+            else
+                own = known(ref, QStringLiteral("table"), first);
+            // A trigram index naming the operator class where the extension is not now is
+            // made again by the program instead.
+            if (own && e.desc == QLatin1String("INDEX") && trigram.contains(e.tag) && trigram.value(e.tag) != extSchema)
+                continue;
+            if (own) {
+                list += e.line.toUtf8() + '\n';
+                continue;
+            }
+        } else if (const auto t = codeTypes.constFind(e.desc); t != codeTypes.cend() && e.nspace == dumped) {
+            const QString name = e.desc == QLatin1String("TRIGGER") || e.desc == QLatin1String("RULE") || e.desc == QLatin1String("POLICY")
+                                     ? e.tag.section(QLatin1Char(' '), -1)
+                                     : e.tag.section(QLatin1Char('('), 0, 0);
+            if (known(ref, t.value(), name))
+                continue;   // the program's own: made again, never taken from the file
+            schemaaudit::Object o{t.value(), name, QString(), QString()};
+            if (e.desc == QLatin1String("TRIGGER") || e.desc == QLatin1String("RULE") || e.desc == QLatin1String("POLICY"))
+                o.table = first;
+            *foreignOut << schemaaudit::describe(o);
+            continue;
+        }
+        *foreignOut << QStringLiteral("%1 %2").arg(e.desc, e.tag);
+    }
+    return list;
+}
+
 RestoreResult restorePostgres(TDM &dm, const QString &file, const DumpToc &toc)
 {
     RestoreResult r;
     Database &db = dm.db();
     const ConnectionSettings s = db.settings();
-    QString current, err;
+    QString current, err, ext;
     try {
         current = db.scalar(QStringLiteral("SELECT current_schema()")).toString();
+        ext = schemaaudit::trigramExtensionSchema(db);
     } catch (const DbError &e) {
         r.message = e.message();
         return r;
@@ -345,35 +512,52 @@ RestoreResult restorePostgres(TDM &dm, const QString &file, const DumpToc &toc)
         r.message = QStringLiteral("备份中的数据所在的模式(%1)在数据库中已经存在，不能还原").arg(dumped);
         return r;
     }
-    // The schema itself is created here, so the restore works for "public" as for any other.
+    // What this build makes, to hold the file against.
+    const QList<schemaaudit::Object> ref = schemaaudit::reference(s, &err);
+    if (ref.isEmpty()) {
+        r.message = QStringLiteral("无法建立用于核对的数据表结构：%1").arg(err);
+        return r;
+    }
     QTemporaryFile listFile;
     if (!listFile.open()) {
         r.message = QStringLiteral("无法建立临时文件");
         return r;
     }
-    static const QRegularExpression schemaEntry(QStringLiteral("^\\d+; \\d+ \\d+ SCHEMA "));
-    for (const QString &line : toc.lines)
-        if (!schemaEntry.match(line).hasMatch())
-            listFile.write(line.toUtf8() + '\n');
-    listFile.flush();
-
     const QString aside = current + QStringLiteral("_before_restore_") +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     if (!db.tryExec(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2").arg(quoteIdent(current), quoteIdent(aside)), {}, &err)) {
         r.message = err;
         return r;
     }
+    bool extMoved = false, extMadeAgain = false;
     auto putBack = [&](const QString &why) {
+        if (extMoved)
+            db.tryExec(QStringLiteral("ALTER EXTENSION pg_trgm SET SCHEMA %1").arg(quoteIdent(aside)));
         db.tryExec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(quoteIdent(dumped)));
         db.tryExec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(quoteIdent(current)));
         db.tryExec(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2").arg(quoteIdent(aside), quoteIdent(current)));
         QString e;
         reopen(dm, s, &e);
         r.message = kMsgRestoreIncomplete + QStringLiteral("：") + why;
+        r.removed.clear();
         return r;
     };
+    // The schema itself is created here, so the restore works for "public" as for any other.
     if (!db.tryExec(QStringLiteral("CREATE SCHEMA %1").arg(quoteIdent(dumped)), {}, &err))
         return putBack(err);
+    // The renamed schema took pg_trgm along; the restored indexes need it under the old name.
+    // Moving it needs the owner of its functions: a plain role that installed the (trusted)
+    // extension owns the extension but not them, and makes it again instead (the set-aside
+    // schema's trigram indexes go with it; the program builds them again should that schema
+    // be put back).
+    if (ext == current) {
+        extMoved = db.tryExec(QStringLiteral("ALTER EXTENSION pg_trgm SET SCHEMA %1").arg(quoteIdent(dumped)));
+        if (!extMoved && db.tryExec(QStringLiteral("DROP EXTENSION pg_trgm CASCADE")))
+            extMadeAgain = db.tryExec(QStringLiteral("CREATE EXTENSION pg_trgm SCHEMA %1").arg(quoteIdent(dumped)));
+    }
+    const QString extAfter = ext != current ? ext : (extMoved || extMadeAgain ? dumped : QString());
+    listFile.write(restoreList(toc, dumped, ref, trigramIndexes(file), extAfter, &r.removed));
+    listFile.flush();
     const ToolRun run = runPgTool(QStringLiteral("pg_restore"), s,
                                   {QStringLiteral("-L"), listFile.fileName(), QStringLiteral("--no-owner"),
                                    QStringLiteral("--no-privileges"), QStringLiteral("--single-transaction"),
@@ -381,6 +565,22 @@ RestoreResult restorePostgres(TDM &dm, const QString &file, const DumpToc &toc)
                                   true);
     if (!run.ok)
         return putBack(run.err);
+    // Anything not as the program makes it goes before the database is used: indexes are
+    // made again by the program; a changed default or constraint refuses the file.
+    QStringList refused;
+    try {
+        for (const schemaaudit::Object &o : schemaaudit::foreign(schemaaudit::read(db, dumped), ref)) {
+            if (o.type == QLatin1String("constraint") || o.type == QLatin1String("default") ||
+                !schemaaudit::drop(db, o, dumped))
+                refused << schemaaudit::describe(o);
+            else if (!schemaaudit::known(ref, o.type, o.name))
+                r.removed << schemaaudit::describe(o);
+        }
+    } catch (const DbError &e) {
+        return putBack(e.message());
+    }
+    if (!refused.isEmpty())
+        return putBack(QStringLiteral("备份中的数据表结构与本系统的不同：") + refused.join(QStringLiteral("，")));
     if (dumped != current &&
         !db.tryExec(QStringLiteral("ALTER SCHEMA %1 RENAME TO %2").arg(quoteIdent(dumped), quoteIdent(current)), {}, &err))
         return putBack(err);
@@ -388,9 +588,37 @@ RestoreResult restorePostgres(TDM &dm, const QString &file, const DumpToc &toc)
         return putBack(err);
     if (const QString bad = checkOpened(dm.db()); !bad.isEmpty())
         return putBack(bad);
-    dm.db().tryExec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(quoteIdent(aside)));
+    // Kept where the extension could not be moved out of it: dropping it would drop pg_trgm.
+    if (ext != current || extMoved || extMadeAgain)
+        dm.db().tryExec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(quoteIdent(aside)));
     r.ok = true;
     return r;
+}
+
+// Only the schema the connection works in (tests use one schema per run), with the trigram
+// extension where it is installed, so that the file restores by hand into an empty database.
+// "public" is not named with -n: pg_dump would then write a CREATE SCHEMA public that every
+// new database refuses; the other schemas are left out instead.
+QString pgDumpScope(const Database &db, QStringList *args)
+{
+    try {
+        const QString schemaName = db.scalar(QStringLiteral("SELECT current_schema()")).toString();
+        if (schemaName.isEmpty())
+            return QStringLiteral("连接没有可用的模式(search_path)");
+        if (schemaName == QLatin1String("public")) {
+            QSqlQuery q = db.run(QStringLiteral("SELECT nspname FROM pg_namespace WHERE nspname<>'public' "
+                                                "AND nspname<>'information_schema' AND nspname NOT LIKE 'pg\\_%'"));
+            while (q.next())
+                *args << QStringLiteral("-N") << quoteIdent(q.value(0).toString());
+        } else {
+            *args << QStringLiteral("-n") << quoteIdent(schemaName);
+        }
+        if (!schemaaudit::trigramExtensionSchema(db).isEmpty())
+            *args << QStringLiteral("-e") << QStringLiteral("pg_trgm");
+    } catch (const DbError &e) {
+        return e.message();
+    }
+    return {};
 }
 
 } // namespace
@@ -432,10 +660,11 @@ BackupResult backupDatabaseTo(const Database &db, const QString &file)
         }
     } else {
         QStringList args{QStringLiteral("-Fc"), QStringLiteral("-f"), partial};
-        // Only the schema the connection works in (tests use one schema per run).
-        const QString schemaName = db.scalar(QStringLiteral("SELECT current_schema()")).toString();
-        if (!schemaName.isEmpty())
-            args << QStringLiteral("-n") << quoteIdent(schemaName);
+        if (const QString e = pgDumpScope(db, &args); !e.isEmpty()) {
+            QFile::remove(partial);
+            r.message = kMsgServerBackupFailed + QStringLiteral("\n") + e;
+            return r;
+        }
         const ToolRun run = runPgTool(QStringLiteral("pg_dump"), db.settings(), args, true);
         if (!run.ok) {
             QFile::remove(partial);
@@ -463,6 +692,13 @@ QString checkBackupFile(DbKind kind, const QString &file)
     if (!dir.isValid() || !QFile::copy(file, copy))
         return QStringLiteral("备份文件无法读取：%1").arg(file);
     return checkSqliteFile(copy);
+}
+
+QString removedObjectsNote(const RestoreResult &r)
+{
+    if (r.removed.isEmpty())
+        return {};
+    return QStringLiteral("备份中有不属于本系统的对象，没有还原：") + r.removed.join(QStringLiteral("，"));
 }
 
 RestoreResult restoreDatabase(TDM &dm, const QString &file)

@@ -27,7 +27,13 @@ struct RestoreResult {
     bool ok = false;
     QString message;    // why it failed; the database in use is then unchanged
     QString keptFile;   // SQLite: the replaced database, kept as a backup file
+    // Objects of the file that the program does not make (extra triggers, functions,
+    // tables …), left out of the restored database; for the operator to read.
+    QStringList removed;
 };
+
+// "备份中不属于本系统的对象已被去除：…", or empty when there were none.
+QString removedObjectsNote(const RestoreResult &r);
 
 // Reads a backup file through without touching any database: it must be a backup of the
 // given database kind, complete, and hold the system's tables. Empty when it is sound.

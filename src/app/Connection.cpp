@@ -1,4 +1,6 @@
 #include "Connection.h"
+#include "Secrets.h"
+#include "framework/ConnectionKeywords.h"
 #include <QFileInfo>
 
 namespace vt {
@@ -22,7 +24,12 @@ StoredConnection readStoredConnection(const SettingsStore &store)
     get("DatabaseClass", s.databaseClass);
     get("SqlServer_Ip", s.serverIp);
     get("SqlServer_User", s.serverUser);
-    get("SqlServer_Pwd", s.serverPassword);
+    // Sealed with the data folder's key; sealed with another folder's key it reads as empty
+    // and the connection asks again (DatabaseTool).
+    if (auto v = secrets::readItem(store, QStringLiteral("SqlServer_Pwd")))
+        s.serverPassword = *v;
+    else if (!store.read(QStringLiteral("SqlServer_Pwd")))
+        s.missingItems << QStringLiteral("SqlServer_Pwd");
     get("AccessDatabasePath", s.databasePath);
     get("NetAttribute", s.netAttribute);
     get("BackupTitle", s.backupTitle);
@@ -61,6 +68,11 @@ ConnectionPlan planConnection(const StoredConnection &stored, const DataFolder &
             plan.settings.user = stored.serverUser.trimmed();
             plan.settings.password = stored.serverPassword;
         }
+        // Added later: an older store without it leaves the choice to libpq (PGSSLMODE).
+        plan.settings = withSslMode(plan.settings, store.read(QStringLiteral("SqlServer_SslMode")).value_or(QString()));
+        // A password still stored in plain text from before is sealed now.
+        if (!stored.serverPassword.isEmpty() && !secrets::isSealed(store.read(QStringLiteral("SqlServer_Pwd")).value_or(QString())))
+            secrets::writeItem(store, QStringLiteral("SqlServer_Pwd"), stored.serverPassword);
         return plan;
     }
     QString path = stored.databasePath.trimmed();

@@ -1,7 +1,10 @@
 #include "DataFolder.h"
+#include "PrivateFiles.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <sys/stat.h>
 
 namespace vt {
 
@@ -45,6 +48,7 @@ QString DataFolder::paramDir() const
 
 bool DataFolder::ensureFolders(QString *error) const
 {
+    restrictNewFiles();
     QDir d;
     for (const QString &p : {m_root, paramDir(), databaseDir(), imagesDir(), backupDir()}) {
         if (!d.mkpath(p)) {
@@ -52,6 +56,7 @@ bool DataFolder::ensureFolders(QString *error) const
                 *error = QStringLiteral("无法创建文件夹：%1").arg(p);
             return false;
         }
+        ::chmod(QFile::encodeName(p).constData(), 0700);
     }
     return true;
 }

@@ -1,4 +1,6 @@
 #include "Initializer.h"
+#include "Secrets.h"
+#include "framework/ConnectionKeywords.h"
 #include "Backup.h"
 #include "SettingsStore.h"
 #include "framework/IniFile.h"
@@ -69,6 +71,10 @@ bool backUpReplaced(const DataFolder &folder, Database *open, const QString &sql
     const QString wal = sqliteFile + QStringLiteral("-wal");
     if (!QFile::copy(sqliteFile, target) || (QFileInfo::exists(wal) && !QFile::copy(wal, target + QStringLiteral("-wal"))))
         return fail(error, QStringLiteral("原有数据库无法备份到 %1，没有做任何改动").arg(target));
+    // A copy keeps its source's mode: the backup is the user's alone.
+    for (const QString &f : {target, target + QStringLiteral("-wal")})
+        if (QFileInfo::exists(f))
+            QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     *file = target;
     return true;
 }
@@ -137,7 +143,7 @@ bool initializeDataFolder(const DataFolder &folder, const InitOptions &options, 
         {QStringLiteral("DatabaseClass"), lite ? QStringLiteral("sqlite") : QStringLiteral("postgresql")},
         {QStringLiteral("SqlServer_Ip"), lite ? QString() : server},
         {QStringLiteral("SqlServer_User"), lite ? QString() : conn.user},
-        {QStringLiteral("SqlServer_Pwd"), lite ? QString() : conn.password},
+        {QStringLiteral("SqlServer_SslMode"), lite ? QString() : sslModeOf(conn)},
         {QStringLiteral("SqlServer_AccessMode"), QStringLiteral("0")},
         {QStringLiteral("DatabaseName"), lite ? QString() : conn.database},
         {QStringLiteral("AccessDatabasePath"), lite ? conn.sqliteFile : QString()},
@@ -154,6 +160,9 @@ bool initializeDataFolder(const DataFolder &folder, const InitOptions &options, 
             return false;
         }
     }
+    // Sealed with the data folder's key: the settings file alone does not reveal it.
+    if (!secrets::writeItem(store, QStringLiteral("SqlServer_Pwd"), lite ? QString() : conn.password, error))
+        return false;
     return writeDefaultParamIni(folder.paramIni(), error);
 }
 

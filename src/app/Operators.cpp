@@ -5,7 +5,9 @@
 #include "framework/Password.h"
 #include "framework/RecordNumber.h"
 #include "framework/Schema.h"
+#include <QDateTime>
 #include <QSqlRecord>
+#include <algorithm>
 #include <optional>
 
 namespace vt {
@@ -117,11 +119,75 @@ QStringList OperatorNames(const Database &db)
     return out;
 }
 
+namespace {
+
+// After kFreeAttempts wrong passwords in a row for one name at one workstation, every further
+// attempt first waits: 5 s, 10 s, 20 s … at most 15 minutes, during which the password is not
+// even looked at. A successful login clears the count.
+constexpr int kFreeAttempts = 3;
+
+int loginDelaySeconds(int failures)
+{
+    if (failures < kFreeAttempts)
+        return 0;
+    return std::min(5 << std::min(failures - kFreeAttempts, 8), 900);
+}
+
+struct LoginFailures {
+    int count = 0;
+    QDateTime last;
+};
+
+LoginFailures loginFailures(const Database &db, const QString &name, const QString &till)
+{
+    LoginFailures f;
+    QSqlQuery q = db.run(QStringLiteral("SELECT 失败次数, 最后失败时间 FROM 登录失败 WHERE 操作员=? AND 收银机=?"), {name, till});
+    if (q.next()) {
+        f.count = q.value(0).toInt();
+        const QVariant v = q.value(1);
+        f.last = v.typeId() == QMetaType::QDateTime ? v.toDateTime()
+                                                    : QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    return f;
+}
+
+// Counted and logged in a transaction of its own: the refused login writes nothing else.
+void recordLoginFailure(TDM &dm, const QString &name, const QString &till, int count)
+{
+    try {
+        Database &db = dm.db();
+        Transaction tx(db);
+        const QString now = dateTimeText(QDateTime::currentDateTime());
+        db.run(QStringLiteral("DELETE FROM 登录失败 WHERE 操作员=? AND 收银机=?"), {name, till});
+        db.run(QStringLiteral("INSERT INTO 登录失败 (操作员, 收银机, 失败次数, 最后失败时间) VALUES (?,?,?,?)"), {name, till, count, now});
+        const int wait = loginDelaySeconds(count);
+        dm.WriteOperationLog(QStringLiteral("登录失败[管理员],姓名：%1,收银机：%2,连续失败%3次%4")
+                                 .arg(name, till)
+                                 .arg(count)
+                                 .arg(wait > 0 ? QStringLiteral(",下次登录须等待%1秒").arg(wait) : QString()));
+        tx.commit();
+    } catch (const DbError &) {
+    }
+}
+
+} // namespace
+
 LoginResult Login(TDM &dm, const QString &name, const QString &typedPassword)
 {
     LoginResult r;
     try {
         Database &db = dm.db();
+        const QString till = dm.TillNo.trimmed();
+        const LoginFailures failures = loginFailures(db, name.trimmed(), till);
+        if (const int wait = loginDelaySeconds(failures.count); wait > 0 && failures.last.isValid()) {
+            const qint64 left = QDateTime::currentDateTime().secsTo(failures.last.addSecs(wait));
+            if (left > 0) {
+                static_cast<OpResult &>(r) = OpResult::fail(
+                    QStringLiteral("该管理员已连续%1次输错密码，请在%2秒后再试").arg(failures.count).arg(left), opfield::Password);
+                r.failure = LoginFailure::BadCredentials;
+                return r;
+            }
+        }
         struct Row {
             int id;
             QString number, name, password, rightsType;
@@ -140,10 +206,13 @@ LoginResult Login(TDM &dm, const QString &name, const QString &typedPassword)
             }
         }
         if (!found) {
+            recordLoginFailure(dm, name.trimmed(), till, failures.count + 1);
             static_cast<OpResult &>(r) = OpResult::fail(kMsgLoginFailed, opfield::Password);
             r.failure = LoginFailure::BadCredentials;
             return r;
         }
+        if (failures.count > 0)
+            db.run(QStringLiteral("DELETE FROM 登录失败 WHERE 操作员=? AND 收银机=?"), {name.trimmed(), till});
         upgradePlainPassword(db, found->id, found->password, typedPassword);
         const auto rights = LoadRights(db, found->rightsType);
         if (!rights) {

@@ -1,4 +1,5 @@
 #include "TDM.h"
+#include "PrivateFiles.h"
 #include "framework/QueryStatistics.h"
 #include "framework/Schema.h"
 #include <QDateTime>
@@ -6,13 +7,17 @@
 
 namespace vt {
 
-TDM::TDM(const QString &dataDir) : m_folder(dataDir) {}
+TDM::TDM(const QString &dataDir) : m_folder(dataDir)
+{
+    restrictNewFiles();
+}
 
 TDM::~TDM() = default;
 
 OpenResult TDM::openDatabase()
 {
     OpenResult r;
+    makeFolderPrivate(m_folder.root());
     m_ini.setPath(m_folder.paramIni());
     QString err;
     if (!m_settings.open(m_folder.settingsStore(), &err)) {

@@ -1,7 +1,9 @@
 #include "TfrmDatabaseTool.h"
 #include "Connection.h"
 #include "DataFolder.h"
+#include "Secrets.h"
 #include "SettingsStore.h"
+#include "framework/ConnectionKeywords.h"
 #include "framework/Database.h"
 #include "framework/widgets/Messages.h"
 #include <QComboBox>
@@ -30,6 +32,12 @@ TfrmDatabaseTool::TfrmDatabaseTool(const QString &dataDir, QWidget *parent) : QD
     m_password = new QLineEdit(this);
     m_password->setEchoMode(QLineEdit::Password);
     m_database = new QLineEdit(this);
+    // libpq's sslmode; the first entry leaves it to libpq (PGSSLMODE, else "prefer").
+    m_sslMode = new QComboBox(this);
+    m_sslMode->setObjectName(QStringLiteral("cbSslMode"));
+    m_sslMode->addItem(QStringLiteral("默认（环境变量 PGSSLMODE，否则 prefer）"), QString());
+    for (const QString &mode : vt::sslModes())
+        m_sslMode->addItem(mode, mode);
     m_backupPath = new QLineEdit(this);
     m_backupTitle = new QLineEdit(this);
     m_status = new QLabel(this);
@@ -55,6 +63,7 @@ TfrmDatabaseTool::TfrmDatabaseTool(const QString &dataDir, QWidget *parent) : QD
     form->addRow(QStringLiteral("登录用户名："), m_user);
     form->addRow(QStringLiteral("登录密码："), m_password);
     form->addRow(QStringLiteral("数据库名称："), m_database);
+    form->addRow(QStringLiteral("加密连接(sslmode)："), m_sslMode);
     form->addRow(QStringLiteral("备份文件夹："), m_backupPath);
     form->addRow(QStringLiteral("备份文件名称："), m_backupTitle);
 
@@ -115,6 +124,7 @@ void TfrmDatabaseTool::load()
         m_user->setText(s.serverUser);
         m_password->setText(s.serverPassword);
         m_database->setText(s.databaseName);
+        m_sslMode->setCurrentIndex(qMax(0, m_sslMode->findData(store.read(QStringLiteral("SqlServer_SslMode")).value_or(QString()))));
         m_backupPath->setText(s.backupPath);
         m_backupTitle->setText(s.backupTitle);
     } else {
@@ -133,7 +143,7 @@ void TfrmDatabaseTool::updateKind()
 {
     const bool lite = m_kind->currentIndex() == 0;
     m_file->setEnabled(lite);
-    for (auto *e : {m_server, m_user, m_password, m_database})
+    for (QWidget *e : std::initializer_list<QWidget *>{m_server, m_user, m_password, m_database, m_sslMode})
         e->setEnabled(!lite);
 }
 
@@ -152,6 +162,7 @@ bool TfrmDatabaseTool::testConnection(QString *message)
         s.user = m_user->text().trimmed();
         s.password = m_password->text();
         s.database = m_database->text().trimmed();
+        s = vt::withSslMode(s, m_sslMode->currentData().toString());
     }
     vt::Database db;
     QString err;
@@ -196,7 +207,7 @@ bool TfrmDatabaseTool::save()
         {QStringLiteral("AccessDatabaseName"), lite && !file.isEmpty() ? QFileInfo(file).fileName() : folder.defaultDatabaseName()},
         {QStringLiteral("SqlServer_Ip"), m_server->text().trimmed()},
         {QStringLiteral("SqlServer_User"), m_user->text().trimmed()},
-        {QStringLiteral("SqlServer_Pwd"), m_password->text()},
+        {QStringLiteral("SqlServer_SslMode"), m_sslMode->currentData().toString()},
         {QStringLiteral("DatabaseName"), m_database->text().trimmed()},
         {QStringLiteral("BackupPath"), m_backupPath->text().trimmed()},
         {QStringLiteral("BackupTitle"), m_backupTitle->text().trimmed()},
@@ -206,6 +217,11 @@ bool TfrmDatabaseTool::save()
             vt::ui::showError(this, QStringLiteral("无法写入设置文件：%1").arg(folder.settingsStore()));
             return false;
         }
+    }
+    // Sealed with the data folder's key: the settings file alone does not reveal it.
+    if (!vt::secrets::writeItem(store, QStringLiteral("SqlServer_Pwd"), m_password->text(), &err)) {
+        vt::ui::showError(this, err.isEmpty() ? QStringLiteral("无法写入设置文件：%1").arg(folder.settingsStore()) : err);
+        return false;
     }
     // Items the program reads but this window does not show get their defaults once.
     for (const auto &[k, v] : QList<QPair<QString, QString>>{{QStringLiteral("SqlServer_AccessMode"), QStringLiteral("0")},

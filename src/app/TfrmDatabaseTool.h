@@ -19,7 +19,7 @@ private:
     void updateKind();
     QString damagedStoreText() const;
     QString m_dataDir;
-    QComboBox *m_kind = nullptr;
+    QComboBox *m_kind = nullptr, *m_sslMode = nullptr;
     QLineEdit *m_file = nullptr, *m_server = nullptr, *m_user = nullptr, *m_password = nullptr,
               *m_database = nullptr, *m_backupPath = nullptr, *m_backupTitle = nullptr;
     QLabel *m_status = nullptr;

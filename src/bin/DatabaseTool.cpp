@@ -1,4 +1,5 @@
 #include "app/DataFolder.h"
+#include "app/PrivateFiles.h"
 #include "app/TfrmDatabaseTool.h"
 #include "app/widgets/AppLook.h"
 #include "bin/wiring/ProgramInfo.h"
@@ -6,6 +7,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Everything written under the data folder is the user's alone, whatever the umask.
+    vt::restrictNewFiles();
     int rc = 0;
     if (vt::answerInfoOption(argc, argv, "DatabaseTool",
                              QStringLiteral("用法: DatabaseTool [--data-dir 目录]\n"

@@ -2,6 +2,7 @@
 #include "app/Backup.h"
 #include "app/BackupKeeping.h"
 #include "app/DataFolder.h"
+#include "app/PrivateFiles.h"
 #include "app/Initializer.h"
 #include "app/Operators.h"
 #include "app/RightCheck.h"
@@ -9,10 +10,14 @@
 #include "app/CommandLine.h"
 #include "app/Connection.h"
 #include "bin/wiring/ProgramInfo.h"
+#include "framework/ConnectionKeywords.h"
 #include "maintenance/Ledger.h"
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <optional>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -31,12 +36,15 @@ QTextStream &err()
 QString usageText()
 {
     return QStringLiteral("用法:\n"
-             "  vtadmin init [--data-dir DIR] [--server HOST[:PORT] --user U --password P --database NAME] [--force|--join]\n"
+             "  vtadmin init [--data-dir DIR] [--server HOST[:PORT] --user U --database NAME [--sslmode MODE]\n"
+             "               [--password-fd N]] [--force|--join]\n"
              "      建立完整的数据文件夹（设置文件、Param/param.ini、数据库及全部数据表）；\n"
              "      不给 --server 时使用本机 SQLite 数据库文件。已有数据库时需加 --force 才会重建；\n"
              "      另一台收银机已在服务器上建立数据库时，加 --join 使用它（数据表保持不变）。\n"
-             "  vtadmin passwd [--data-dir DIR] 姓名 新密码\n"
-             "      设置管理员的登录密码（忘记唯一管理员密码时使用）。\n"
+             "      数据库密码从文件描述符 N 读一行，或取环境变量 VT_DB_PASSWORD，或在终端提示输入。\n"
+             "  vtadmin passwd [--data-dir DIR] [--password-fd N] 姓名\n"
+             "      设置管理员的登录密码（忘记唯一管理员密码时使用）；新密码从文件描述符 N 读一行，\n"
+             "      或取环境变量 VT_NEW_PASSWORD，或在终端提示输入两次。\n"
              "  vtadmin backup [--data-dir DIR] [--keep N] [文件]\n"
              "      备份数据库；不给文件时写到设置的备份文件夹（定时备份用），加 --keep N 时\n"
              "      只保留最新的 N 个备份文件；失败时记下原因，程序下次启动时在系统报警中显示。\n"
@@ -57,6 +65,72 @@ int usage()
 
 using Args = vt::CommandLine;
 
+// Passwords never come from the command line: any local user reads it in /proc.
+const QString kPasswordInArgv = QStringLiteral(
+    "不再接受写在命令行中的密码：本机的其他用户可以从进程列表中看到它。\n"
+    "请改用 --password-fd N（从文件描述符 N 读一行，例如 --password-fd 0 从标准输入读），\n"
+    "或环境变量 %1，或不给密码而在终端提示时输入。");
+
+QString readTerminalLine(const QString &prompt)
+{
+    err() << prompt;
+    err().flush();
+    termios old {};
+    const bool tty = ::tcgetattr(STDIN_FILENO, &old) == 0;
+    if (tty) {
+        termios quiet = old;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    QTextStream in(stdin);
+    const QString line = in.readLine();
+    if (tty)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+    err() << "\n";
+    err().flush();
+    return line;
+}
+
+// One line from --password-fd N, else the environment variable `env`, else asked on the
+// terminal (twice with `confirm`). nullopt with the reason printed when there is none to read.
+std::optional<QString> readPassword(const Args &a, const char *env, const QString &prompt, bool confirm, bool required)
+{
+    if (a.options.contains(QStringLiteral("password-fd"))) {
+        bool ok = false;
+        const int fd = a.options.value(QStringLiteral("password-fd")).toInt(&ok);
+        QByteArray line;
+        char c = 0;
+        if (!ok || fd < 0) {
+            err() << "--password-fd 需要一个文件描述符编号\n";
+            return std::nullopt;
+        }
+        ssize_t n = 0;
+        while ((n = ::read(fd, &c, 1)) == 1 && c != '\n')
+            line += c;
+        if (n < 0) {
+            err() << "无法从文件描述符 " << fd << " 读取密码\n";
+            return std::nullopt;
+        }
+        if (line.endsWith('\r'))
+            line.chop(1);
+        return QString::fromUtf8(line);
+    }
+    if (qEnvironmentVariableIsSet(env))
+        return qEnvironmentVariable(env);
+    if (!::isatty(STDIN_FILENO)) {
+        if (!required)
+            return QString();
+        err() << "没有给出密码：请用 --password-fd N 或环境变量 " << env << "\n";
+        return std::nullopt;
+    }
+    const QString first = readTerminalLine(prompt);
+    if (confirm && readTerminalLine(QStringLiteral("再输入一次：")) != first) {
+        err() << "两次输入的密码不一致\n";
+        return std::nullopt;
+    }
+    return first;
+}
+
 int init(const Args &a)
 {
     const vt::DataFolder folder(vt::DataFolder::resolve(a.options.value(QStringLiteral("data-dir"))));
@@ -71,12 +145,21 @@ int init(const Args &a)
         o.connection.kind = vt::DbKind::Postgres;
         vt::splitHostPort(a.options.value(QStringLiteral("server")), &o.connection.host, &o.connection.port);
         o.connection.user = a.options.value(QStringLiteral("user"));
-        o.connection.password = a.options.value(QStringLiteral("password"));
         o.connection.database = a.options.value(QStringLiteral("database"));
+        const QString sslMode = a.options.value(QStringLiteral("sslmode"));
         if (o.connection.database.isEmpty()) {
             err() << "使用 --server 时必须给出 --database\n";
             return 2;
         }
+        if (!sslMode.isEmpty() && !vt::sslModes().contains(sslMode)) {
+            err() << "--sslmode 只能是 " << vt::sslModes().join(QStringLiteral(", ")) << "\n";
+            return 2;
+        }
+        o.connection = vt::withSslMode(o.connection, sslMode);
+        const auto password = readPassword(a, "VT_DB_PASSWORD", QStringLiteral("数据库密码："), false, false);
+        if (!password)
+            return 2;
+        o.connection.password = *password;
     }
     QString e, backup;
     const bool done = vt::initializeDataFolder(folder, o, &e, &backup);
@@ -92,8 +175,15 @@ int init(const Args &a)
 
 int passwd(const Args &a)
 {
-    if (a.positional.size() != 2)
+    if (a.positional.size() == 2) {
+        err() << kPasswordInArgv.arg(QStringLiteral("VT_NEW_PASSWORD")) << "\n";
+        return 2;
+    }
+    if (a.positional.size() != 1)
         return usage();
+    const auto password = readPassword(a, "VT_NEW_PASSWORD", QStringLiteral("新密码："), true, true);
+    if (!password)
+        return 2;
     vt::TDM dm(vt::DataFolder::resolve(a.options.value(QStringLiteral("data-dir"))));
     const vt::OpenResult r = dm.openDatabase();
     if (!r.ok) {
@@ -102,7 +192,7 @@ int passwd(const Args &a)
     }
     dm.CurrentOperatorName = QStringLiteral("vtadmin");
     dm.CurrentRights = vt::EveryRight(dm.CurrentOperatorName);
-    const vt::OpResult res = vt::SetOperatorPassword(dm, a.positional.at(0), a.positional.at(1));
+    const vt::OpResult res = vt::SetOperatorPassword(dm, a.positional.at(0), *password);
     if (!res) {
         err() << res.message << "\n";
         return 1;
@@ -197,6 +287,8 @@ int restore(const Args &a)
         err() << r.message << "\n";
         return 1;
     }
+    if (const QString note = vt::removedObjectsNote(r); !note.isEmpty())
+        out() << note << "\n";
     out() << "数据还原完成" << "\n";
     if (!r.keptFile.isEmpty())
         out() << "还原前的数据库保存在: " << r.keptFile << "\n";
@@ -229,6 +321,7 @@ int check(const Args &a)
 
 int main(int argc, char *argv[])
 {
+    vt::restrictNewFiles();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
@@ -245,12 +338,17 @@ int main(int argc, char *argv[])
         return 0;
     }
     const QStringList withValue{QStringLiteral("data-dir"), QStringLiteral("server"), QStringLiteral("user"),
-                                QStringLiteral("password"), QStringLiteral("database"),
-                                QStringLiteral("keep")};
+                                QStringLiteral("password"), QStringLiteral("database"), QStringLiteral("password-fd"),
+                                QStringLiteral("sslmode"), QStringLiteral("keep")};
     const Args a = vt::parseCommandLine(args, withValue, {QStringLiteral("force"), QStringLiteral("repair"), QStringLiteral("join")});
     if (!a.ok()) {
         err() << a.error << "\n";
         return usage();
+    }
+    if (a.options.contains(QStringLiteral("password"))) {
+        err() << kPasswordInArgv.arg(QStringLiteral("VT_DB_PASSWORD")) << "\n";
+        err().flush();
+        return 2;
     }
     int rc;
     if (cmd == QLatin1String("init"))

@@ -1,5 +1,6 @@
 // The desktop program: start-up, login, main window, exit or restart.
 #include "app/DataFolder.h"
+#include "app/PrivateFiles.h"
 #include "app/Initializer.h"
 #include "app/Parameters.h"
 #include "app/TDM.h"
@@ -32,6 +33,8 @@ void startDatabaseTool(const QString &dataDir)
 
 int main(int argc, char *argv[])
 {
+    // Everything written under the data folder is the user's alone, whatever the umask.
+    vt::restrictNewFiles();
     int rc = 0;
     if (vt::answerInfoOption(argc, argv, "vtmember",
                              QStringLiteral("用法: vtmember [--data-dir 目录]\n"

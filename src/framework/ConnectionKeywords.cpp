@@ -21,4 +21,31 @@ ConnectionSettings postgresFromKeywords(const QString &keywords)
     return s;
 }
 
+const QStringList &sslModes()
+{
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                   QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes;
+}
+
+QString sslModeOf(const ConnectionSettings &s)
+{
+    for (const QString &o : s.options.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (o.trimmed().startsWith(QLatin1String("sslmode=")))
+            return o.trimmed().mid(8);
+    return {};
+}
+
+ConnectionSettings withSslMode(ConnectionSettings s, const QString &mode)
+{
+    QStringList kept;
+    for (const QString &o : s.options.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!o.trimmed().startsWith(QLatin1String("sslmode=")))
+            kept << o;
+    if (!mode.trimmed().isEmpty())
+        kept << QStringLiteral("sslmode=") + mode.trimmed();
+    s.options = kept.join(QLatin1Char(';'));
+    return s;
+}
+
 } // namespace vt

@@ -8,4 +8,12 @@ namespace vt {
 // local defaults.
 ConnectionSettings postgresFromKeywords(const QString &keywords);
 
+// libpq's sslmode (disable, allow, prefer, require, verify-ca, verify-full), carried in
+// ConnectionSettings::options as "sslmode=…"; empty when none is set, and libpq then reads
+// PGSSLMODE (else "prefer").
+const QStringList &sslModes();
+QString sslModeOf(const ConnectionSettings &s);
+// `s` with its sslmode replaced; an empty mode removes it.
+ConnectionSettings withSslMode(ConnectionSettings s, const QString &mode);
+
 } // namespace vt

@@ -98,7 +98,7 @@ QList<TableDef> buildTables()
       << def(QStringLiteral("操作日志"), QStringLiteral("ID:a 操作时间:dt 操作员:t 收银机:t 事件:m"))
       << def(QStringLiteral("店面信息"), QStringLiteral("ID:a 编号:t 名称:t 地址:t 分店地址:t 联系人:t 联系电话:t 联系手机:t 传真号码:t 联系邮箱:t 备注:m"))
       << def(QStringLiteral("收件邮箱"), QStringLiteral("ID:a 邮箱名称:t 邮箱地址:t"))
-      << def(QStringLiteral("邮箱设置"), QStringLiteral("发件电子邮箱:t 邮箱帐户名称:t 邮箱登录密码:t 邮件中采用的名称:t SMTP服务器:t 文本内容:m"))
+      << def(QStringLiteral("邮箱设置"), QStringLiteral("发件电子邮箱:t 邮箱帐户名称:t 邮箱登录密码:t 邮件中采用的名称:t SMTP服务器:t 文本内容:m 加密方式:t"))
       << def(QStringLiteral("数据导入导出"), QStringLiteral("导出路径:t 最后一次导出操作员:t 最后一次导入操作员:t 最后一次导出时间:dt 最后一次导入时间:dt"))
       // dictionaries
       << def(QStringLiteral("商品类型"), QStringLiteral("ID:a 类型属性:t 类型名称:t"))
@@ -176,6 +176,8 @@ QList<TableDef> buildTables()
                             "(会员信息)销卡退还总额:$ (会员信息)复卡数量:n (会员信息)复卡收取总额:$ (会员信息)充值总额:$ "
                             "(会员信息)充次总额:$ (日常收支)日常收入:$ (日常收支)日常支出:$ (日常收支)汇总金额:$ "
                             "合计金额:$ 合计现金总额:$ 合计卡付总额:$"))
+      // wrong passwords in a row per operator name and workstation, for the login's delay
+      << def(QStringLiteral("登录失败"), QStringLiteral("ID:a 操作员:t 收银机:t 失败次数:i 最后失败时间:dt"))
       // kept through initialization; no window uses it yet
       // the workstations that use this database, one row each (kept through initialization)
       << def(QStringLiteral("收款机"), QStringLiteral("ID:a 编号:t 名称:t 备注:m 标识:t 最后启动:dt"))

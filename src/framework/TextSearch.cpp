@@ -1,4 +1,5 @@
 #include "TextSearch.h"
+#include "SchemaAudit.h"
 #include "ConnectionFacts.h"
 #include "QueryCondition.h"
 #include <QSqlDriver>
@@ -85,9 +86,7 @@ QString pgIndexName(const TextIndex &ix, const QString &column)
 // The schema pg_trgm is installed in; empty when it is not.
 QString pgTrgmInstalledSchema(const Database &db)
 {
-    return db.scalar(QStringLiteral("SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid=e.extnamespace "
-                                    "WHERE e.extname='pg_trgm'"))
-        .toString();
+    return schemaaudit::trigramExtensionSchema(db);
 }
 
 // The schema that holds pg_trgm, installing the extension where that is allowed; empty

@@ -1,7 +1,9 @@
 #include "Mail.h"
 #include "app/RightCheck.h"
+#include "app/Secrets.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
+#include "framework/IniFile.h"
 #include "framework/TextHelpers.h"
 #include <QDateTime>
 #include <QFile>
@@ -85,21 +87,82 @@ struct CurlDeleter {
 };
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 
-// A session with the server: host, optional port (25 by default), TLS when the server
-// offers it, login when the server asks for it.
+QString securityOf(const MailSettings &s, int port)
+{
+    if (!s.security.trimmed().isEmpty())
+        return s.security.trimmed();
+    return port == 465 ? kMailImplicitTls : kMailStartTls;
+}
+
+void splitServer(const MailSettings &s, QString *host, int *port)
+{
+    const QString server = s.server.trimmed();
+    const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    const int p = colon > 0 && !server.endsWith(QLatin1Char(']')) ? server.mid(colon + 1).toInt(&ok) : 0;
+    *host = ok ? server.left(colon) : server;
+    *port = ok && p > 0 && p < 65536 ? p : (s.security.trimmed() == kMailImplicitTls ? 465 : 25);
+}
+
+bool isThisMachine(QString host)
+{
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || host == QLatin1String("::1"))
+        return true;
+    // 127.0.0.0/8, written as four numbers.
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts.first() != QLatin1String("127"))
+        return false;
+    for (const QString &p : parts) {
+        bool ok = false;
+        const int n = p.toInt(&ok);
+        if (!ok || n < 0 || n > 255)
+            return false;
+    }
+    return true;
+}
+
+// Refusals before any connection: no password goes out unprotected.
+OpResult checkTransport(const MailSettings &s)
+{
+    QString host;
+    int port = 0;
+    splitServer(s, &host, &port);
+    const QString security = securityOf(s, port);
+    if (!MailSecurityModes().contains(security))
+        return OpResult::fail(QStringLiteral("[加密方式]有误，请您重新选择"), QStringLiteral("security"));
+    if (security == kMailPlainLocal && !isThisMachine(host))
+        return OpResult::fail(kMsgMailPlainNotLocal, QStringLiteral("security"));
+    if (s.passwordUnreadable && !s.account.trimmed().isEmpty())
+        return OpResult::fail(kMsgMailPasswordElsewhere, QStringLiteral("password"));
+    return OpResult::success();
+}
+
+// A session with the server: host, optional port, TLS (STARTTLS or from the first byte)
+// with the server's certificate checked, login when the server asks for it. Only a server
+// on this machine may be spoken to without TLS, and only when the shop chose so.
 CurlHandle openSession(const MailSettings &s, char *errorBuffer)
 {
     ensureCurl();
     CurlHandle c(curl_easy_init());
     if (!c)
         return c;
-    QString server = s.server.trimmed();
-    if (!server.contains(QLatin1Char(':')))
-        server += QStringLiteral(":25");
-    const QByteArray url = "smtp://" + server.toUtf8();
+    QString host;
+    int port = 0;
+    splitServer(s, &host, &port);
+    const QString security = securityOf(s, port);
+    const bool implicit = security == kMailImplicitTls;
+    const QByteArray url = (implicit ? "smtps://" : "smtp://") + host.toUtf8() + ':' + QByteArray::number(port);
     curl_easy_setopt(c.get(), CURLOPT_URL, url.constData());
     curl_easy_setopt(c.get(), CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(c.get(), CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(c.get(), CURLOPT_USE_SSL, long(security == kMailPlainLocal ? CURLUSESSL_NONE : CURLUSESSL_ALL));
+    curl_easy_setopt(c.get(), CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c.get(), CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!s.caFile.trimmed().isEmpty()) {
+        const QByteArray ca = QFile::encodeName(s.caFile.trimmed());
+        curl_easy_setopt(c.get(), CURLOPT_CAINFO, ca.constData());
+    }
     curl_easy_setopt(c.get(), CURLOPT_CONNECTTIMEOUT, 15L);
     curl_easy_setopt(c.get(), CURLOPT_TIMEOUT, 300L);
     curl_easy_setopt(c.get(), CURLOPT_NOSIGNAL, 1L);
@@ -112,32 +175,67 @@ CurlHandle openSession(const MailSettings &s, char *errorBuffer)
     return c;
 }
 
+bool isTlsError(CURLcode code)
+{
+    return code == CURLE_USE_SSL_FAILED || code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR ||
+           code == CURLE_SSL_CACERT_BADFILE || code == CURLE_SSL_CERTPROBLEM;
+}
+
 bool isConnectionError(CURLcode code)
 {
     return code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_OPERATION_TIMEDOUT ||
-           code == CURLE_LOGIN_DENIED || code == CURLE_URL_MALFORMAT || code == CURLE_WEIRD_SERVER_REPLY;
+           code == CURLE_LOGIN_DENIED || code == CURLE_URL_MALFORMAT || code == CURLE_WEIRD_SERVER_REPLY || isTlsError(code);
 }
 
 QString curlText(CURLcode code, const char *buffer)
 {
     const QString b = QString::fromUtf8(buffer).trimmed();
-    return b.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : b;
+    const QString detail = b.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : b;
+    if (code == CURLE_USE_SSL_FAILED)
+        return kMsgMailNeedsTls;
+    if (isTlsError(code))
+        return kMsgMailBadCertificate + QStringLiteral("：") + detail;
+    return detail;
 }
 
 } // namespace
+
+const QStringList &MailSecurityModes()
+{
+    static const QStringList modes{kMailStartTls, kMailImplicitTls, kMailPlainLocal};
+    return modes;
+}
 
 MailSettings ReadMailSettings(TDM &dm)
 {
     MailSettings s;
     try {
-        QSqlQuery q = dm.db().run(QStringLiteral("SELECT 发件电子邮箱, 邮箱帐户名称, 邮箱登录密码, 邮件中采用的名称, SMTP服务器, 文本内容 FROM 邮箱设置"));
+        const QString ca = dm.ini().readString(QStringLiteral("邮件"), QStringLiteral("CA证书文件"));
+        s.caFile = ca == QLatin1String("NULL") ? QString() : ca;
+    } catch (const IniError &) {
+        // no workstation settings file: the system's authorities alone
+    }
+    try {
+        QSqlQuery q = dm.db().run(QStringLiteral("SELECT 发件电子邮箱, 邮箱帐户名称, 邮箱登录密码, 邮件中采用的名称, SMTP服务器, 文本内容, 加密方式 "
+                                                 "FROM 邮箱设置"));
         if (q.next()) {
             s.sender = q.value(0).toString();
             s.account = q.value(1).toString();
-            s.password = q.value(2).toString();
+            const QString stored = q.value(2).toString();
             s.senderName = q.value(3).toString();
             s.server = q.value(4).toString();
             s.text = q.value(5).toString();
+            s.security = q.value(6).toString();
+            if (const auto plain = secrets::unseal(dm.folder().root(), stored))
+                s.password = *plain;
+            else
+                s.passwordUnreadable = true;
+            // A password still stored in plain text from before is sealed now.
+            if (!stored.isEmpty() && !secrets::isSealed(stored)) {
+                const QString sealed = secrets::seal(dm.folder().root(), stored);
+                if (!sealed.isEmpty())
+                    dm.db().tryExec(QStringLiteral("UPDATE 邮箱设置 SET 邮箱登录密码=? WHERE 邮箱登录密码=?"), {sealed, stored});
+            }
         }
     } catch (const DbError &) {
     }
@@ -153,7 +251,7 @@ OpResult CheckMailSettings(const MailSettings &s)
         return OpResult::fail(QStringLiteral("[发件电子邮箱]格式有误，请您重新输入"), QStringLiteral("sender"));
     if (s.account.trimmed().isEmpty())
         return OpResult::fail(QStringLiteral("[邮箱帐户名称]不能为空，请您重新输入"), QStringLiteral("account"));
-    return OpResult::success();
+    return checkTransport(s);
 }
 
 OpResult SaveMailSettings(TDM &dm, const MailSettings &s)
@@ -162,16 +260,40 @@ OpResult SaveMailSettings(TDM &dm, const MailSettings &s)
         return r;
     if (const OpResult bad = CheckMailSettings(s); !bad)
         return bad;
+    // Sealed, the password must still fit the column.
+    constexpr int kMaxPassword = 128;
+    if (s.password.size() > kMaxPassword)
+        return OpResult::fail(QStringLiteral("[邮箱登录密码]太长，最多只能输入%1个字符").arg(kMaxPassword), QStringLiteral("password"));
+    QString err;
+    const QString sealed = secrets::seal(dm.folder().root(), s.password, &err);
+    if (sealed.isEmpty() && !s.password.isEmpty())
+        return OpResult::fail(err);
+    // The certificate authority file is a path on this workstation; kept first, so that a
+    // failure leaves the shop's settings as they were.
+    try {
+        dm.ini().writeString(QStringLiteral("邮件"), QStringLiteral("CA证书文件"), s.caFile.trimmed());
+    } catch (const IniError &e) {
+        return OpResult::fail(e.message());
+    }
     Database &db = dm.db();
     try {
         Transaction tx(db);
-        const QVariantList v{s.sender.trimmed(), s.account.trimmed(), s.password, s.senderName.trimmed(), s.server.trimmed(), s.text};
+        const MailSettings before = ReadMailSettings(dm);
+        const QVariantList v{s.sender.trimmed(), s.account.trimmed(), sealed, s.senderName.trimmed(), s.server.trimmed(), s.text,
+                             s.security.trimmed()};
         if (db.scalar(QStringLiteral("SELECT count(*) FROM 邮箱设置")).toInt() == 0)
-            db.run(QStringLiteral("INSERT INTO 邮箱设置 (发件电子邮箱, 邮箱帐户名称, 邮箱登录密码, 邮件中采用的名称, SMTP服务器, 文本内容) "
-                                  "VALUES (?,?,?,?,?,?)"), v);
+            db.run(QStringLiteral("INSERT INTO 邮箱设置 (发件电子邮箱, 邮箱帐户名称, 邮箱登录密码, 邮件中采用的名称, SMTP服务器, 文本内容, 加密方式) "
+                                  "VALUES (?,?,?,?,?,?,?)"), v);
         else
             db.run(QStringLiteral("UPDATE 邮箱设置 SET 发件电子邮箱=?, 邮箱帐户名称=?, 邮箱登录密码=?, 邮件中采用的名称=?, "
-                                  "SMTP服务器=?, 文本内容=?"), v);
+                                  "SMTP服务器=?, 文本内容=?, 加密方式=?"), v);
+        // Where the shop's exports go and with which account is worth a trace; the
+        // password itself never goes into the log.
+        QString event = QStringLiteral("修改[邮箱设置],发件电子邮箱：%1;邮箱帐户名称：%2;SMTP服务器：%3;加密方式：%4")
+                            .arg(s.sender.trimmed(), s.account.trimmed(), s.server.trimmed(), s.security.trimmed());
+        if (before.password != s.password || before.passwordUnreadable)
+            event += QStringLiteral(";邮箱登录密码：已修改");
+        dm.WriteOperationLog(event);
         tx.commit();
     } catch (const DbError &e) {
         return OpResult::fail(e.message());
@@ -209,9 +331,18 @@ OpResult SaveRecipients(TDM &dm, const QList<Recipient> &recipients)
     Database &db = dm.db();
     try {
         Transaction tx(db);
+        QStringList before, after;
+        for (const Recipient &r : ReadRecipients(dm))
+            before << r.address;
         db.run(QStringLiteral("DELETE FROM 收件邮箱"));
-        for (const Recipient &r : recipients)
+        for (const Recipient &r : recipients) {
             db.run(QStringLiteral("INSERT INTO 收件邮箱 (邮箱名称, 邮箱地址) VALUES (?,?)"), {r.name.trimmed(), r.address.trimmed()});
+            after << r.address.trimmed();
+        }
+        // Who receives the shop's exported data is worth a trace.
+        if (before != after)
+            dm.WriteOperationLog(QStringLiteral("修改[收件邮箱],原收件邮箱：%1;现收件邮箱：%2")
+                                     .arg(before.join(QLatin1Char(',')), after.join(QLatin1Char(','))));
         tx.commit();
     } catch (const DbError &e) {
         return OpResult::fail(e.message());
@@ -272,6 +403,10 @@ MailRun SendMail(const MailSettings &settings, const QList<Recipient> &recipient
     MailRun run;
     if (recipients.isEmpty()) {
         run.status = OpResult::fail(kMsgMailNoRecipients);
+        return run;
+    }
+    if (const OpResult bad = checkTransport(settings); !bad) {
+        run.status = bad;
         return run;
     }
     constexpr int kGroup = 5;

@@ -19,14 +19,36 @@ inline const QString kMsgMailSaved = QStringLiteral("邮箱设置保存完毕");
 inline const QString kMsgRecipientEmpty = QStringLiteral("邮箱地址不能为空,请您重新输入");
 inline const QString kMsgRecipientBad = QStringLiteral("邮箱地址形式不正确,请您重新输入");
 
-// The row of 邮箱设置. `server` may carry a port ("host:587"); without one port 25 is used.
+// 加密方式: how the connection to the mail server is protected. The password never goes
+// over a connection without TLS with a checked certificate, except to a server on this
+// machine when the shop chose kMailPlainLocal.
+inline const QString kMailStartTls = QStringLiteral("STARTTLS");
+inline const QString kMailImplicitTls = QStringLiteral("SSL/TLS");
+inline const QString kMailPlainLocal = QStringLiteral("不加密(仅限本机的邮件服务器)");
+const QStringList &MailSecurityModes();
+inline const QString kMsgMailNeedsTls = QStringLiteral(
+    "邮件服务器不支持加密连接(STARTTLS)，为保护邮箱密码已停止发送。请改用支持加密的服务器或端口(465 为 SSL/TLS)；"
+    "只有邮件服务器就在本机上时，才可以在[加密方式]中选择不加密");
+inline const QString kMsgMailPlainNotLocal =
+    QStringLiteral("[加密方式]不加密只能用于本机上的邮件服务器(localhost/127.0.0.1)，请您重新选择");
+inline const QString kMsgMailBadCertificate = QStringLiteral("邮件服务器的证书无法验证，为保护邮箱密码已停止发送");
+inline const QString kMsgMailPasswordElsewhere = QStringLiteral(
+    "[邮箱登录密码]是在另一台电脑(另一个数据文件夹)上保存的，本机无法解开，请在[邮箱设置]中重新输入并保存");
+
+// The row of 邮箱设置. `server` may carry a port ("host:587"); without one port 25 is used,
+// 465 with kMailImplicitTls.
 struct MailSettings {
     QString sender;       // 发件电子邮箱
     QString account;      // 邮箱帐户名称
-    QString password;     // 邮箱登录密码
+    QString password;     // 邮箱登录密码 (stored sealed with the data folder's key)
     QString senderName;   // 邮件中采用的名称
     QString server;       // SMTP服务器
     QString text;         // 文本内容
+    QString security;     // 加密方式; empty reads as kMailImplicitTls on port 465, else kMailStartTls
+    // A certificate authority file trusted besides the system's (a shop's own server);
+    // this workstation's setting, [邮件] CA证书文件 in Param/param.ini.
+    QString caFile;
+    bool passwordUnreadable = false;   // sealed under another data folder's key
 };
 
 MailSettings ReadMailSettings(TDM &dm);

@@ -81,6 +81,9 @@ bool RunDataRestore(TDM &dm, QWidget *parent)
         ui::showError(parent, r.message);
         return false;
     }
+    // What the file held beyond the program's own objects was left out: the shop must know.
+    if (const QString note = removedObjectsNote(r); !note.isEmpty())
+        ui::showInfo(parent, note);
     ui::showInfo(parent, kMsgRestoreDone);
     return true;
 }

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFileDialog>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -204,7 +205,12 @@ QWidget *TfrmDataInAndOutTool::buildMailPage()
     m_password->setEchoMode(QLineEdit::Password);
     m_senderName = edit("senderName");
     m_server = edit("server");
-    m_server->setPlaceholderText(QStringLiteral("服务器[:端口]，默认端口 25"));
+    m_server->setPlaceholderText(QStringLiteral("服务器[:端口]，默认端口 25（SSL/TLS 为 465）"));
+    m_security = new QComboBox(page);
+    m_security->setObjectName(QStringLiteral("security"));
+    m_security->addItems(MailSecurityModes());
+    m_caFile = edit("caFile");
+    m_caFile->setPlaceholderText(QStringLiteral("可不填：本机信任的证书颁发机构文件(.pem)"));
     m_text = new QPlainTextEdit(page);
     m_text->setObjectName(QStringLiteral("text"));
     m_text->setMaximumHeight(70);
@@ -240,6 +246,8 @@ QWidget *TfrmDataInAndOutTool::buildMailPage()
     form->addRow(QStringLiteral("邮箱登录密码："), m_password);
     form->addRow(QStringLiteral("邮件中采用的名称："), m_senderName);
     form->addRow(QStringLiteral("SMTP服务器："), m_server);
+    form->addRow(QStringLiteral("加密方式："), m_security);
+    form->addRow(QStringLiteral("CA证书文件："), m_caFile);
     form->addRow(QStringLiteral("文本内容："), m_text);
     auto *lay = new QVBoxLayout(page);
     lay->addLayout(form);
@@ -288,6 +296,12 @@ void TfrmDataInAndOutTool::loadMail()
     m_senderName->setText(s.senderName);
     m_server->setText(s.server);
     m_text->setPlainText(s.text);
+    m_security->setCurrentIndex(qMax(0, int(MailSecurityModes().indexOf(s.security.trimmed().isEmpty() && s.server.trimmed().endsWith(QLatin1String(":465"))
+                                                                             ? kMailImplicitTls
+                                                                             : s.security.trimmed()))));
+    m_caFile->setText(s.caFile);
+    if (s.passwordUnreadable)
+        m_password->setPlaceholderText(kMsgMailPasswordElsewhere);
     const QList<Recipient> rs = ReadRecipients(m_dm);
     m_recipients->setRowCount(0);
     for (const Recipient &r : rs) {
@@ -370,12 +384,12 @@ void TfrmDataInAndOutTool::doImport()
 
 void TfrmDataInAndOutTool::saveMail()
 {
-    const MailSettings s{m_sender->text(), m_account->text(), m_password->text(), m_senderName->text(), m_server->text(),
-                         m_text->toPlainText()};
-    const OpResult r = SaveMailSettings(m_dm, s);
+    const OpResult r = SaveMailSettings(m_dm, mailFromForm());
     if (!r) {
         ui::showWarning(this, r.message);
-        (r.field == QLatin1String("account") ? m_account : m_sender)->setFocus();
+        const QHash<QString, QWidget *> fields{{QStringLiteral("account"), m_account}, {QStringLiteral("password"), m_password},
+                                               {QStringLiteral("security"), m_security}};
+        fields.value(r.field, m_sender)->setFocus();
         return;
     }
     QList<Recipient> rs;
@@ -397,10 +411,18 @@ void TfrmDataInAndOutTool::saveMail()
     ui::showInfo(this, r.message);
 }
 
+MailSettings TfrmDataInAndOutTool::mailFromForm() const
+{
+    MailSettings s{m_sender->text(), m_account->text(), m_password->text(), m_senderName->text(), m_server->text(),
+                   m_text->toPlainText()};
+    s.security = m_security->currentText();
+    s.caFile = m_caFile->text().trimmed();
+    return s;
+}
+
 void TfrmDataInAndOutTool::testMail()
 {
-    const MailSettings s{m_sender->text(), m_account->text(), m_password->text(), m_senderName->text(), m_server->text(),
-                         m_text->toPlainText()};
+    const MailSettings s = mailFromForm();
     if (const OpResult bad = CheckMailSettings(s); !bad) {
         ui::showWarning(this, bad.message);
         return;

@@ -1,9 +1,11 @@
 #pragma once
+#include "Mail.h"
 #include <QWidget>
 
 class QCheckBox;
 class QDateEdit;
 class QLabel;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -56,7 +58,9 @@ private:
     QListWidget *m_tables, *m_sheets;
     QCheckBox *m_mail;
     QLabel *m_exportNote, *m_importNote;
-    QLineEdit *m_sender, *m_account, *m_password, *m_senderName, *m_server;
+    QLineEdit *m_sender, *m_account, *m_password, *m_senderName, *m_server, *m_caFile;
+    QComboBox *m_security;
+    vt::MailSettings mailFromForm() const;
     QPlainTextEdit *m_text;
     QTableWidget *m_recipients;
     QString m_lastFile;

@@ -294,9 +294,11 @@ TEST_P(OperatorsDb, PasswordChanges)
     EXPECT_FALSE(unknown.ok);
     EXPECT_EQ(unknown.message, kMsgOperatorUnknown + QStringLiteral("nobody"));
 
+    // The wrong passwords above are logged as failed logins; the changes as changes.
     const QStringList log = logEntries();
-    EXPECT_EQ(log, (QStringList{QStringLiteral("修改[管理员]密码,管理员姓名：系统管理员"),
-                                QStringLiteral("修改[管理员]密码,管理员姓名：系统管理员")}));
+    EXPECT_EQ(log.filter(QStringLiteral("修改[")), (QStringList{QStringLiteral("修改[管理员]密码,管理员姓名：系统管理员"),
+                                                               QStringLiteral("修改[管理员]密码,管理员姓名：系统管理员")}));
+    EXPECT_EQ(log.filter(QStringLiteral("登录失败[管理员],姓名：系统管理员")).size(), 2);
 }
 
 VT_INSTANTIATE_DB_TEST(OperatorsDb);

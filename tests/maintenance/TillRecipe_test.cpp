@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -49,11 +48,6 @@ protected:
                          .arg(m_role, m_password));
         m_server.run(QStringLiteral("CREATE DATABASE %1 OWNER %1 ENCODING 'UTF8' TEMPLATE template0").arg(m_role));
         m_created = true;
-        // A password goes by the environment when vtadmin offers a variable for it.
-        const Run help = vtadmin({QStringLiteral("--help")});
-        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\b(VT_[A-Z_]*PASSWORD)\\b")).match(help.out);
-        if (m.hasMatch())
-            m_passwordVariable = m.captured(1);
     }
 
     void TearDown() override
@@ -68,8 +62,8 @@ protected:
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        if (!m_passwordVariable.isEmpty())
-            env.insert(m_passwordVariable, m_password);
+        // The README's way without a terminal: the password in the environment, never in argv.
+        env.insert(QStringLiteral("VT_DB_PASSWORD"), m_password);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(m_vtadmin, args);
@@ -88,8 +82,6 @@ protected:
         QStringList args{QStringLiteral("init"), QStringLiteral("--data-dir"), tillDir(till), QStringLiteral("--server"),
                          QStringLiteral("%1:%2").arg(m_admin.host).arg(m_admin.port), QStringLiteral("--user"), m_role,
                          QStringLiteral("--database"), m_role};
-        if (m_passwordVariable.isEmpty())
-            args << QStringLiteral("--password") << m_password;
         return vtadmin(args + more);
     }
 
@@ -132,7 +124,7 @@ protected:
     ConnectionSettings m_admin;
     Database m_server;
     Database m_shop;
-    QString m_vtadmin, m_role, m_password, m_passwordVariable;
+    QString m_vtadmin, m_role, m_password;
     bool m_created = false;
 };
 
