@@ -233,8 +233,8 @@ QString boundedChild(const std::function<QString()> &work, int extraMegabytes = 
 
 } // namespace
 
-// Relationship targets that climb out of the package name no part: the workbook is refused
-// or the sheet left out, never a crash.
+// Relationship targets that climb out of the package name no part: the relationship is
+// passed over (the workbook part then has its usual name), never a crash.
 TEST(ExcelCrafted, RelationshipTargetsOutsideThePackage)
 {
     QTemporaryDir dir;
@@ -242,22 +242,23 @@ TEST(ExcelCrafted, RelationshipTargetsOutsideThePackage)
     struct Case {
         const char *name;
         QList<Entry> entries;
-        bool opens;
+        const char *outcome;
     } cases[] = {
         {"root relationships",
          {{QStringLiteral("_rels/.rels"), QByteArray(kRootRels).replace("xl/workbook.xml", escape)},
           {QStringLiteral("xl/workbook.xml"), kWorkbook}, {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels()},
           {QStringLiteral("xl/worksheets/sheet1.xml"), kOneCell}},
-         false},
+         "sheets"},
         {"workbook relationships",
          {{QStringLiteral("_rels/.rels"), kRootRels}, {QStringLiteral("xl/workbook.xml"), kWorkbook},
           {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels(QByteArray(kSharedRel).replace("sharedStrings.xml", escape)).replace("worksheets/sheet1.xml", escape)},
           {QStringLiteral("xl/worksheets/sheet1.xml"), kOneCell}},
-         true},
+         "no sheets"},
         {"absolute target climbing out", 
          {{QStringLiteral("_rels/.rels"), QByteArray(kRootRels).replace("xl/workbook.xml", "/xl/../../workbook.xml")},
-          {QStringLiteral("xl/workbook.xml"), kWorkbook}, {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels()}},
-         false},
+          {QStringLiteral("xl/workbook.xml"), QByteArray(kWorkbook).replace("name=\"S\"", "name=\"T\"")},
+          {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels()}},
+         "sheets"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,8 +271,7 @@ TEST(ExcelCrafted, RelationshipTargetsOutsideThePackage)
                 return QStringLiteral("refused");
             return wb->sheetNames().isEmpty() ? QStringLiteral("no sheets") : QStringLiteral("sheets");
         });
-        EXPECT_EQ(outcome, c.opens ? QStringLiteral("no sheets") : QStringLiteral("refused"));
-        EXPECT_EQ(ExcelSheetNames(file).isEmpty(), true);
+        EXPECT_EQ(outcome, QString::fromLatin1(c.outcome));
     }
 }
 
