@@ -124,7 +124,7 @@ void writeZip(const QString &file, const QList<Entry> &entries)
     for (const Entry &e : entries) {
         zip_fileinfo zi{};
         if (e.declaredSize < 0) {
-            zipOpenNewFileInZip64(z, e.name.toUtf8().constData(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1, 1);
+            zipOpenNewFileInZip64(z, e.name.toUtf8().constData(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 1);
             zipWriteInFileInZip(z, e.data.constData(), unsigned(e.data.size()));
             zipCloseFileInZip(z);
             continue;
@@ -335,7 +335,7 @@ TEST(ExcelCrafted, BombsAreRefusedWithinBounds)
          QList<Entry>{{QStringLiteral("_rels/.rels"), kRootRels}, {QStringLiteral("xl/workbook.xml"), kWorkbook},
                       {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels()},
                       {QStringLiteral("xl/worksheets/sheet1.xml"), sheetOf("<row r=\"1\"><c r=\"A1\" x=\"" + QByteArray(15 << 20, 'x'))}},
-         excellimit::kCellTooLong.arg(0).arg(1).arg(excellimit::kMaxCellChars)},
+         excellimit::kCellTooLong.arg(1).arg(1).arg(excellimit::kMaxCellChars)},
         {"a row beyond the last row",
          QList<Entry>{{QStringLiteral("_rels/.rels"), kRootRels}, {QStringLiteral("xl/workbook.xml"), kWorkbook},
                       {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels()},
@@ -358,7 +358,7 @@ TEST(ExcelCrafted, BombsAreRefusedWithinBounds)
         SCOPED_TRACE(c.name);
         const QString file = dir.filePath(QStringLiteral("bomb.xlsx"));
         writeZip(file, c.entries);
-        EXPECT_EQ(boundedChild([&] { return readEverything(file); }), c.message);
+        EXPECT_EQ(boundedChild([&] { return readEverything(file); }).toStdString(), c.message.toStdString()) << c.name;
     }
     // The import says the same, and nothing is imported.
     const QString file = dir.filePath(QStringLiteral("bomb.xlsx"));
@@ -472,13 +472,11 @@ print(json.dumps([[s.cell_type(r, c), s.cell_value(r, c)] for r in range(1, s.nr
     EXPECT_EQ(xa.at(1).toArray().at(0).toInt(), 3);   // XL_CELL_DATE
     EXPECT_EQ(xa.at(3).toArray().at(1).toDouble(), 1.0);   // 1900-01-01 is day 1
 
-    // gnumeric: the dates as a person reads them.
+    // gnumeric: the same days (its CSV writes dates with "/").
     const QStringList csv = ssconvertCsv(file, dir);
-    ASSERT_EQ(csv.size(), 4);
-    EXPECT_TRUE(csv.at(2).contains(QStringLiteral("1900-01-01"))) << csv.at(2).toStdString();
-    EXPECT_TRUE(csv.at(2).contains(QStringLiteral("1900-02-28 06:00:00"))) << csv.at(2).toStdString();
-    EXPECT_TRUE(csv.at(3).contains(QStringLiteral("1900-03-01"))) << csv.at(3).toStdString();
-    EXPECT_TRUE(csv.at(2).contains(QStringLiteral("12345678.90"))) << csv.at(2).toStdString();
+    ASSERT_EQ(csv.size(), 4) << csv.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(csv.at(2), S("古董,12345678.9,-2,1900/01/01,\"1900/02/28 06:00:00\",否"));
+    EXPECT_EQ(csv.at(3), S("三月,-0.5,0,1900/03/01,,否"));
 }
 
 // Dates openpyxl writes before 1900-03-01 read as the same days here.
