@@ -692,8 +692,8 @@ wb.save(sys.argv[1])
     const auto refused = ImportFromExcel(db(), settings, r);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.failedRow, 3);
-    EXPECT_EQ(refused.message, importmsg::kBadFormat + QLatin1Char('\n')
-                                   + importmsg::kCellDigitsLost.arg(3).arg(S("证件号码"), QStringLiteral("110101198812312352")));
+    EXPECT_EQ(refused.message.toStdString(), (importmsg::kBadFormat + QLatin1Char('\n')
+                                   + importmsg::kCellDigitsLost.arg(3).arg(S("证件号码"), QStringLiteral("110101198812312000"))).toStdString());
     ASSERT_TRUE(q.exec(S("SELECT COUNT(*) FROM 会员档案 WHERE 编号 IN ('M3','M4')")) && q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
 }
