@@ -571,28 +571,10 @@ QString readPackage(const QString &file, Package *pkg)
     // The workbook part and its relationships.
     pkg->workbookPart = QStringLiteral("xl/workbook.xml");
     auto relations = [&](const QString &relsPart, const QString &base, QList<QPair<QString, QString>> *out) {
-        QXmlStreamReader x(pkg->parts.value(relsPart));
-        while (!x.atEnd())
-            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("Relationship")
-                && x.attributes().value(QLatin1String("TargetMode")) != QLatin1String("External")) {
-                const QString target = x.attributes().value(QLatin1String("Target")).toString();
-                QStringList parts;
-                if (!target.startsWith(QLatin1Char('/')))
-                    parts = base.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-                bool escapes = false;
-                for (const QString &p : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-                    if (p == QLatin1String("..")) {
-                        escapes = escapes || parts.isEmpty();
-                        if (!parts.isEmpty())
-                            parts.removeLast();
-                    } else if (p != QLatin1String(".")) {
-                        parts << p;
-                    }
-                }
-                if (!escapes)
-                    out->append({x.attributes().value(QLatin1String("Type")).toString(), parts.join(QLatin1Char('/'))});
-            }
-        return !x.hasError();
+        bool ok = false;
+        for (const auto &r : ExcelRelationships(pkg->parts.value(relsPart), base, &ok))
+            out->append(r);
+        return ok;
     };
     QList<QPair<QString, QString>> rels;
     relations(QStringLiteral("_rels/.rels"), QString(), &rels);

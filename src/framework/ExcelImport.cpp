@@ -287,6 +287,18 @@ bool digitsLost(const ExcelCell &cell)
     return cell.type == ExcelCell::Type::Number && !cell.isDate && std::isfinite(cell.number) && std::fabs(cell.number) >= 1e15;
 }
 
+// Such a number as Excel shows it: its first 15 digits, then zeros.
+QString excelShown(double v)
+{
+    const QString e = QString::number(std::fabs(v), 'e', 14);   // "1.10101198812312e+17"
+    const qsizetype at = e.indexOf(QLatin1Char('e'));
+    QString digits = e.left(at).remove(QLatin1Char('.'));
+    const int exponent = e.mid(at + 1).toInt();
+    if (exponent + 1 > digits.size())
+        digits += QString(exponent + 1 - digits.size(), QLatin1Char('0'));
+    return (v < 0 ? QStringLiteral("-") : QString()) + digits;
+}
+
 // Names a sheet's captions can match: the table's columns and the captions mapped.
 QStringList knownCaptions(const QStringList &columns, const QMap<QString, QString> &columnMap)
 {
@@ -557,7 +569,7 @@ ExcelImportResult ImportFromExcel(Database &db, const ExcelImportSettings &setti
                         result.failedRow = sheetRow;
                         result.failedColumn = t.column;
                         result.message = importmsg::kBadFormat + QLatin1Char('\n')
-                            + importmsg::kCellDigitsLost.arg(sheetRow).arg(headers.at(t.sheetColumn), QString::number(cell.number, 'f', 0));
+                            + importmsg::kCellDigitsLost.arg(sheetRow).arg(headers.at(t.sheetColumn), excelShown(cell.number));
                         return result;   // the transaction rolls back
                     }
                     const auto v = convertCell(cell, t.type);

@@ -22,8 +22,14 @@
 #define VT_HAS_ASAN 1
 #endif
 #endif
+#if !defined(VT_HAS_ASAN) && defined(__SANITIZE_ADDRESS__)
+#define VT_HAS_ASAN 1
+#endif
 #ifndef VT_HAS_ASAN
 #define VT_HAS_ASAN 0
+#endif
+#if VT_HAS_ASAN
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace vt {
@@ -291,9 +297,9 @@ private:
     QString m_limitError;
 };
 
-// A part named by a relationship: relative to the folder of the part that names it, or
-// absolute. A target that climbs above the package root names no part (empty).
-QString resolvePart(const QString &base, const QString &target)
+} // namespace
+
+QString ExcelResolvePart(const QString &base, const QString &target)
 {
     QStringList parts;
     if (!target.startsWith(QLatin1Char('/')))
@@ -310,25 +316,33 @@ QString resolvePart(const QString &base, const QString &target)
     return parts.join(QLatin1Char('/'));
 }
 
-QMap<QString, QPair<QString, QString>> readRels(Zip &zip, const QString &relsPart, const QString &baseDir)
+QMap<QString, QPair<QString, QString>> ExcelRelationships(const QByteArray &relsXml, const QString &baseDir, bool *ok)
 {
-    // id → (type, part)
     QMap<QString, QPair<QString, QString>> out;
-    QByteArray data;
-    if (!zip.readAll(relsPart, &data))
-        return out;
-    QXmlStreamReader x(data);
+    QXmlStreamReader x(relsXml);
     while (!x.atEnd()) {
         if (x.readNext() == QXmlStreamReader::StartElement && x.name() == QLatin1String("Relationship")) {
             const auto a = x.attributes();
-            QString target = a.value(QLatin1String("Target")).toString();
             if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
                 continue;
-            out.insert(a.value(QLatin1String("Id")).toString(),
-                       {a.value(QLatin1String("Type")).toString(), resolvePart(baseDir, target)});
+            const QString part = ExcelResolvePart(baseDir, a.value(QLatin1String("Target")).toString());
+            if (!part.isEmpty())
+                out.insert(a.value(QLatin1String("Id")).toString(), {a.value(QLatin1String("Type")).toString(), part});
         }
     }
+    if (ok)
+        *ok = !x.hasError();
     return out;
+}
+
+namespace {
+
+QMap<QString, QPair<QString, QString>> readRels(Zip &zip, const QString &relsPart, const QString &baseDir)
+{
+    QByteArray data;
+    if (!zip.readAll(relsPart, &data))
+        return {};
+    return ExcelRelationships(data, baseDir);
 }
 
 // ---- worksheet data, scanned directly
@@ -1350,8 +1364,11 @@ private:
             close(fds[0]);
             const rlimit cpu{rlim_t(kChildSeconds), rlim_t(kChildSeconds)};
             setrlimit(RLIMIT_CPU, &cpu);
-#if !defined(__SANITIZE_ADDRESS__) && !VT_HAS_ASAN
-            // (AddressSanitizer's shadow memory is far beyond any such bound.)
+#if VT_HAS_ASAN
+            // A fault of FreeXL is this child's end, not a finding of the instrumented
+            // parent (AddressSanitizer's shadow memory is beyond any address bound).
+            __sanitizer_set_death_callback(nullptr);
+#else
             const rlimit mem{rlim_t(kChildMemory), rlim_t(kChildMemory)};
             setrlimit(RLIMIT_AS, &mem);
 #endif

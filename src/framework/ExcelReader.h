@@ -1,6 +1,8 @@
 #pragma once
 #include <QDateTime>
 #include <QList>
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -90,6 +92,13 @@ QDateTime ExcelSerialToDateTime(double serial, bool date1904 = false);
 double ExcelDateTimeToSerial(const QDateTime &dt);
 // Whether a number format code shows a date or time ("yyyy-mm-dd", "m/d/yy h:mm" …).
 bool ExcelFormatIsDate(const QString &formatCode);
+// The package part a relationship target names, relative to the folder of the part that
+// names it (or absolute); empty when the target climbs above the package root.
+QString ExcelResolvePart(const QString &baseDir, const QString &target);
+// The internal relationships of a part's ".rels" XML: id → (type, part). Targets that
+// name no part are left out; *ok is false when the XML is not well formed.
+QMap<QString, QPair<QString, QString>> ExcelRelationships(const QByteArray &relsXml, const QString &baseDir,
+                                                           bool *ok = nullptr);
 // "A" → 0, "AB" → 27; the letters of a cell reference like "AB12".
 int ExcelColumnIndex(const QString &cellRef, int *row = nullptr);
 
