@@ -54,6 +54,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        ASSERT_TRUE(Login(dm(), schema::kAdminName, QString()).ok);
         test::ledgerParameters(dm());
         test::seedLedger(dm());
         for (const char *no : {"D", "E"})
