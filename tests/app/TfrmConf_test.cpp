@@ -17,6 +17,7 @@ TEST(TfrmConf, OnlyTheLoginPasswordConfirms)
 {
     test::TestModule m(DbKind::Sqlite);
     TDM &dm = *m.dm;
+    ASSERT_TRUE(Login(dm, schema::kAdminName, QString()).ok);
     ASSERT_TRUE(SetOperatorPassword(dm, schema::kAdminName, QStringLiteral(" 登录")).ok);
     ASSERT_TRUE(Login(dm, schema::kAdminName, QStringLiteral(" 登录")).ok);
     ui::MessageRecorder boxes;

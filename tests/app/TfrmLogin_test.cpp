@@ -42,6 +42,7 @@ TEST(TfrmLogin, WrongThenRightPassword)
     TDM &dm = *m.dm;
     m.db().run(QStringLiteral("INSERT INTO 管理员档案 (编号,姓名,密码,权限类型) VALUES ('0002','收银甲','',?)"),
                {schema::kAdminRightsType});
+    dm.CurrentRights.flags[QStringLiteral("管理员设置")] = true;   // set up as an administrator would
     ASSERT_TRUE(SetOperatorPassword(dm, QStringLiteral("收银甲"), QStringLiteral("pw 1")).ok);
     dm.CurrentOperatorName.clear();
     ui::MessageRecorder boxes;

@@ -68,6 +68,7 @@ TEST(TfrmUserClass, AddOperatorWithPasswordThenDelete)
 {
     test::TestModule m(DbKind::Sqlite);
     TDM &dm = *m.dm;
+    ASSERT_TRUE(Login(dm, schema::kAdminName, QString()).ok);
     ASSERT_TRUE(SaveRightsType(dm, 0, QStringLiteral("收银员"), {{QStringLiteral("管理员设置"), false}}, true).ok);
     ui::MessageRecorder boxes;
     OperatorsWindow o(dm);

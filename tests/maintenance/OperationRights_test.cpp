@@ -17,6 +17,7 @@
 #include "maintenance/Ledger.h"
 #include "maintenance/Mail.h"
 #include "maintenance/Maintenance.h"
+#include "funds/DailyIo.h"
 #include "members/CardStatus.h"
 #include "members/Dictionaries.h"
 #include "members/MemberPhoto.h"
@@ -53,6 +54,7 @@ protected:
     void SetUp() override
     {
         DbTest::SetUp();
+        ASSERT_TRUE(Login(dm(), schema::kAdminName, QString()).ok);
         test::ledgerParameters(dm());
         test::seedLedger(dm());
         for (const char *no : {"D", "E"})
@@ -61,6 +63,7 @@ protected:
                      {S(no), S("K") + S(no), S("会员") + S(no), kCardStored, kStatusActive});
         db().run(QStringLiteral("UPDATE 会员档案 SET 积分=100 WHERE 编号='A'"));
         ASSERT_TRUE(SaveGoodsClass(dm(), 0, kAttrGoods, S("食品")).ok);
+        ASSERT_TRUE(SaveDictionaryEntry(dm(), DailyIoTypeDictionary(), 0, S("房租")).ok);
         memberA = db().scalar(QStringLiteral("SELECT ID FROM 会员档案 WHERE 编号='A'")).toLongLong();
 
         int id = 0;
@@ -132,6 +135,11 @@ public:
         return paid ? PostSale(dm(), t, s).status : paid;
     }
 
+    qint64 id(const char *table, const char *number)
+    {
+        return db().scalar(QStringLiteral("SELECT ID FROM %1 WHERE 编号=?").arg(S(table)), {S(number)}).toLongLong();
+    }
+
     // The rights on, every other right off.
     void only(const QStringList &rights)
     {
@@ -157,7 +165,7 @@ public:
         return out;
     }
 
-    qint64 memberA = 0;
+    qint64 memberA = 0, entry = 0;
     int cashierType = 0, cashier = 0, newType = 0;
     QString backup, workbook;
 };
@@ -202,7 +210,9 @@ TEST_P(RightsDb, EveryChangingOperationChecksItsOwnRights)
              return SaveShopInfo(t.dm(), s);
          }},
         {"ID document type", {S("证件类型设置")},
-         [](RightsDb &t) { return SaveDictionaryEntry(t.dm(), PaperClassDictionary(), 0, S("护照")); }},
+         [](RightsDb &t) { return SaveDictionaryEntry(t.dm(), PaperClassDictionary(), 0, S("护照"), &t.entry); }},
+        {"ID document type deleted", {S("证件类型设置")},
+         [](RightsDb &t) { return DeleteDictionaryEntry(t.dm(), PaperClassDictionary(), t.entry); }},
         {"member", {kMemberWriteRight},
          [](RightsDb &t) {
              MemberEdit e;
@@ -216,6 +226,8 @@ TEST_P(RightsDb, EveryChangingOperationChecksItsOwnRights)
          [](RightsDb &t) { return SetMemberPhotoPath(t.dm(), t.memberA, t.dm().folder().imagesDir() + S("MEM0001A.png")); }},
         {"member import", {kMemberWriteRight}, [](RightsDb &t) { return t.import(MemberImportSettings(t.dm()), "members"); }},
         {"card loss", {S("会员挂失及恢复管理")}, [](RightsDb &t) { return ReportLoss(t.dm(), S("D"), false); }},
+        {"member deleted", {kMemberWriteRight}, [](RightsDb &t) { return DeleteMember(t.dm(), t.id("会员档案", "D")); }},
+        {"card replacement", {S("会员换卡管理_读写")}, [](RightsDb &t) { return ReplaceCard(t.dm(), {S("B"), S("KB2"), {}}); }},
         {"top-up", {S("会员充值_读写")}, [](RightsDb &t) { return TopUp(t.dm(), {S("B"), S("100"), {}, {}}).status; }},
         {"count top-up", {S("会员充次_读写")},
          [](RightsDb &t) { return CountTopUp(t.dm(), {S("C"), S("5"), {}, {}, S("50"), {}}).status; }},
@@ -224,6 +236,7 @@ TEST_P(RightsDb, EveryChangingOperationChecksItsOwnRights)
         {"points gift", {S("会员积分送礼_读写")},
          [](RightsDb &t) { return GivePointsGift(t.dm(), {S("A"), S("10"), {}, {}}).status; }},
         {"cancellation", {S("会员注销管理_读写")}, [](RightsDb &t) { return CancelMember(t.dm(), {S("E"), S("0"), S("0")}); }},
+        {"recovery", {S("会员注销管理_读写")}, [](RightsDb &t) { return RecoverMember(t.dm(), {S("E"), S("0"), S("0")}); }},
         {"goods", {kGoodsWriteRight, kPurchasePriceRight},
          [](RightsDb &t) {
              GoodsEdit e;
@@ -238,6 +251,9 @@ TEST_P(RightsDb, EveryChangingOperationChecksItsOwnRights)
         {"goods import", {kGoodsWriteRight, kPurchasePriceRight},
          [](RightsDb &t) { return t.import(GoodsImportSettings(t.dm()), "goods"); }},
         {"goods pinyin", {kGoodsWriteRight}, [](RightsDb &t) { return FillMissingGoodsPinyin(t.dm()); }},
+        {"goods cancelled", {kGoodsWriteRight},
+         [](RightsDb &t) { return SetGoodsCancelled(t.dm(), {t.id("商品档案", "S1")}, true); }},
+        {"goods class", {kGoodsClassRight}, [](RightsDb &t) { return SaveGoodsClass(t.dm(), 0, kAttrGoods, S("饮料")); }},
         {"stock in", {kInOutWriteRight},
          [](RightsDb &t) {
              InOutLine l;
@@ -248,6 +264,11 @@ TEST_P(RightsDb, EveryChangingOperationChecksItsOwnRights)
              return PostInOutLine(t.dm(), l);
          }},
         {"damage", {kDamageWriteRight}, [](RightsDb &t) { return PostDamage(t.dm(), {S("G1"), S("1"), {}}); }},
+        {"stocktaking", {kCountWriteRight}, [](RightsDb &t) { return PostCount(t.dm(), {S("G1"), S("20"), {}}); }},
+        {"daily income", {kDailyIoRight},
+         [](RightsDb &t) {
+             return SaveDailyIo(t.dm(), {0, QDate::currentDate().toString(Qt::ISODate), S("房租"), S("100"), {}, S("张三")});
+         }},
         {"sale", {sale}, [](RightsDb &t) { return t.sell(Line::Priced); }},
         {"sale with a gift line", {sale, kSaleGiftRight}, [](RightsDb &t) { return t.sell(Line::Gift); }},
         {"sale at a typed price", {sale, kSalePriceRight}, [](RightsDb &t) { return t.sell(Line::TypedPrice); }},
@@ -284,6 +305,8 @@ TEST_P(RightsDb, EveryChangingOperationChecksItsOwnRights)
          [](RightsDb &t) {
              return CleanupData(t.dm(), {QDate(2000, 1, 1), QDate(2000, 1, 2), CleanupCategories()});
          }},
+        {"initialization", {maintain}, [](RightsDb &t) { return InitializeData(t.dm(), {S("日常收支信息")}); }},
+        {"stock cleared", {kGoodsWriteRight}, [](RightsDb &t) { return ClearGoodsStock(t.dm()); }},
         {"day totals rebuild", {maintain},
          [](RightsDb &t) {
              const QString e = RebuildDayTotals(t.dm());

@@ -90,9 +90,6 @@ TestModule::TestModule(DbKind kind) : scratch(kind)
         ADD_FAILURE() << "open: " << err.toStdString();
     dm->CurrentOperatorName = schema::kAdminName;
     dm->CurrentOperatorNo = QStringLiteral("0001");
-    dm->CurrentRightsType = schema::kAdminRightsType;
-    if (const auto rights = LoadRights(dm->db(), schema::kAdminRightsType))
-        dm->CurrentRights = *rights;
     dm->TillNo = QStringLiteral("001");
 }
 
