@@ -17,7 +17,7 @@ using namespace vt;
 
 namespace {
 
-struct Run {
+struct AdminRun {
     int exitCode = -1;
     QString out;
 };
@@ -50,7 +50,7 @@ protected:
         m_server.run(QStringLiteral("CREATE DATABASE %1 OWNER %1 ENCODING 'UTF8' TEMPLATE template0").arg(m_role));
         m_created = true;
         // A password goes by the environment when vtadmin offers a variable for it.
-        const Run help = vtadmin({QStringLiteral("--help")});
+        const AdminRun help = vtadmin({QStringLiteral("--help")});
         const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\b(VT_[A-Z_]*PASSWORD)\\b")).match(help.out);
         if (m.hasMatch())
             m_passwordVariable = m.captured(1);
@@ -64,7 +64,7 @@ protected:
         m_server.tryExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_role));
     }
 
-    Run vtadmin(QStringList args)
+    AdminRun vtadmin(QStringList args)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -73,7 +73,7 @@ protected:
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(m_vtadmin, args);
-        Run r;
+        AdminRun r;
         if (!p.waitForFinished(120000))
             return r;
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -83,7 +83,7 @@ protected:
 
     QString tillDir(int n) const { return m_dir.filePath(QStringLiteral("till%1").arg(n)); }
 
-    Run init(int till, const QStringList &more = {})
+    AdminRun init(int till, const QStringList &more = {})
     {
         QStringList args{QStringLiteral("init"), QStringLiteral("--data-dir"), tillDir(till), QStringLiteral("--server"),
                          QStringLiteral("%1:%2").arg(m_admin.host).arg(m_admin.port), QStringLiteral("--user"), m_role,
@@ -139,7 +139,7 @@ protected:
 TEST_F(TillRecipe, TwoTillsOnePlainRoleBackupRestoreAndCheck)
 {
     // Till 1 creates the tables; till 2 joins the database as it is.
-    Run r = init(1);
+    AdminRun r = init(1);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     r = init(2);
     EXPECT_NE(r.exitCode, 0) << "a second init must not pass over existing tables silently";
