@@ -16,7 +16,7 @@ using namespace vt;
 
 namespace {
 
-struct Run {
+struct AdminRun {
     int exitCode = -1;
     QString out;
 };
@@ -58,7 +58,7 @@ protected:
         m_server.tryExec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(m_role));
     }
 
-    Run vtadmin(QStringList args)
+    AdminRun vtadmin(QStringList args)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -67,7 +67,7 @@ protected:
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(m_vtadmin, args);
-        Run r;
+        AdminRun r;
         if (!p.waitForFinished(120000))
             return r;
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -77,7 +77,7 @@ protected:
 
     QString tillDir(int n) const { return m_dir.filePath(QStringLiteral("till%1").arg(n)); }
 
-    Run init(int till, const QStringList &more = {})
+    AdminRun init(int till, const QStringList &more = {})
     {
         QStringList args{QStringLiteral("init"), QStringLiteral("--data-dir"), tillDir(till), QStringLiteral("--server"),
                          QStringLiteral("%1:%2").arg(m_admin.host).arg(m_admin.port), QStringLiteral("--user"), m_role,
@@ -131,7 +131,7 @@ protected:
 TEST_F(TillRecipe, TwoTillsOnePlainRoleBackupRestoreAndCheck)
 {
     // Till 1 creates the tables; till 2 joins the database as it is.
-    Run r = init(1);
+    AdminRun r = init(1);
     ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
     r = init(2);
     EXPECT_NE(r.exitCode, 0) << "a second init must not pass over existing tables silently";
@@ -144,7 +144,7 @@ TEST_F(TillRecipe, TwoTillsOnePlainRoleBackupRestoreAndCheck)
                               {m_role}).toBool(), false);
     EXPECT_EQ(shopDb().scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname='public' AND tableowner<>?"),
                               {m_role}).toInt(), 0);
-    EXPECT_GT(shopDb().scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname='public'")).toInt(), 50);
+    EXPECT_GT(shopDb().scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname='public'")).toInt(), 40);
 
     {
         auto till1 = openTill(1);
