@@ -5,6 +5,7 @@
 
 int main(int argc, char *argv[])
 {
+    vt::ui::preferChineseDates();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DatabaseTool"));
     vt::ui::setupApplication(app);

@@ -30,6 +30,7 @@ void startDatabaseTool(const QString &dataDir)
 
 int main(int argc, char *argv[])
 {
+    vt::ui::preferChineseDates();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("维拓会员管理系统"));
     QApplication::setApplicationDisplayName(QStringLiteral("维拓会员管理系统"));
@@ -93,6 +94,7 @@ int main(int argc, char *argv[])
     // Apply the ticked "图形菜单".
     main.navigationBox()->setChecked(true);
     main.showStartupWarnings();
+    main.showFirstStart(true);
 
     const int rc = app.exec();
     if (main.restartRequested()) {
