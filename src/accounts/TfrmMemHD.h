@@ -21,6 +21,7 @@ public:
 protected:
     void memberFound(const vt::MemberRow &row) override;
     void act() override;
+    QString confirmQuestion() const override;
     void setEditable(bool editable) override;
 
 private:
