@@ -448,9 +448,42 @@ bool pgTableWithTrigger(const Database &db, const QString &table)
                .isValid();
 }
 
+// The trigger function of a gram table as it is made now: the old entries of a row are
+// found by the table's key (a list of grams for the leading column), one look-up each. The
+// earlier form (gram IN (subquery)) was planned as a walk over the whole table per row, so
+// a bulk delete or rename of members grew quadratically.
+bool pgGramFunctionCurrent(const Database &db, const GramIndex &ix)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM pg_proc WHERE pronamespace=current_schema()::regnamespace AND proname=? "
+                                    "AND prosrc LIKE ?"),
+                     {gramFunction(ix), QStringLiteral("%gram=ANY(ARRAY(%")})
+        .isValid();
+}
+
 bool pgGramsPresent(const Database &db, const GramIndex &ix)
 {
-    return pgTableWithTrigger(db, ix.gramTable());
+    return pgTableWithTrigger(db, ix.gramTable()) && pgGramFunctionCurrent(db, ix);
+}
+
+void pgCreateGramFunction(Database &db, const GramIndex &ix)
+{
+    const QString g = Dialect::ident(ix.gramTable());
+    const QString order = Dialect::ident(ix.orderColumn);
+    QStringList unchanged{QStringLiteral("OLD.ID=NEW.ID")};
+    for (const QString &c : ix.columns)
+        unchanged << QStringLiteral("OLD.%1 IS NOT DISTINCT FROM NEW.%1").arg(Dialect::ident(c));
+    if (!ix.columns.contains(ix.orderColumn))
+        unchanged << QStringLiteral("OLD.%1 IS NOT DISTINCT FROM NEW.%1").arg(order);
+    db.run(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $vtgram$ BEGIN "
+                          "IF TG_OP='UPDATE' AND %6 THEN RETURN NULL; END IF; "
+                          "IF TG_OP IN ('DELETE','UPDATE') THEN "
+                          "DELETE FROM %2 WHERE gram=ANY(ARRAY(%4)) AND num=coalesce(OLD.%3,'') AND mid=OLD.ID; END IF; "
+                          "IF TG_OP IN ('INSERT','UPDATE') THEN "
+                          "INSERT INTO %2(gram,num,mid) SELECT s.gram, coalesce(NEW.%3,''), NEW.ID FROM (%5) s(gram) "
+                          "ON CONFLICT DO NOTHING; END IF; "
+                          "RETURN NULL; END $vtgram$")
+               .arg(Dialect::ident(gramFunction(ix)), g, order, pgRowGrams(ix, QStringLiteral("OLD")),
+                    pgRowGrams(ix, QStringLiteral("NEW")), unchanged.join(QStringLiteral(" AND "))));
 }
 
 void pgDropGrams(Database &db, const GramIndex &ix)
@@ -464,6 +497,11 @@ void pgEnsureGrams(Database &db, const GramIndex &ix)
 {
     if (pgGramsPresent(db, ix))
         return;
+    if (pgTableWithTrigger(db, ix.gramTable())) {
+        // Only the function is of an earlier form: its entries stay.
+        pgCreateGramFunction(db, ix);
+        return;
+    }
     pgDropGrams(db, ix);
     const QString g = Dialect::ident(ix.gramTable());
     const QString table = Dialect::ident(ix.table);
@@ -471,21 +509,7 @@ void pgEnsureGrams(Database &db, const GramIndex &ix)
     // The order key sorts as the table's numbered column does: in byte order.
     db.run(QStringLiteral("CREATE TABLE %1 (gram TEXT NOT NULL, num TEXT COLLATE \"C\" NOT NULL, mid INTEGER NOT NULL, "
                           "PRIMARY KEY (gram, num, mid))").arg(g));
-    QStringList unchanged{QStringLiteral("OLD.ID=NEW.ID")};
-    for (const QString &c : ix.columns)
-        unchanged << QStringLiteral("OLD.%1 IS NOT DISTINCT FROM NEW.%1").arg(Dialect::ident(c));
-    if (!ix.columns.contains(ix.orderColumn))
-        unchanged << QStringLiteral("OLD.%1 IS NOT DISTINCT FROM NEW.%1").arg(order);
-    db.run(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $vtgram$ BEGIN "
-                          "IF TG_OP='UPDATE' AND %6 THEN RETURN NULL; END IF; "
-                          "IF TG_OP IN ('DELETE','UPDATE') THEN "
-                          "DELETE FROM %2 WHERE num=coalesce(OLD.%3,'') AND mid=OLD.ID AND gram IN (%4); END IF; "
-                          "IF TG_OP IN ('INSERT','UPDATE') THEN "
-                          "INSERT INTO %2(gram,num,mid) SELECT s.gram, coalesce(NEW.%3,''), NEW.ID FROM (%5) s(gram) "
-                          "ON CONFLICT DO NOTHING; END IF; "
-                          "RETURN NULL; END $vtgram$")
-               .arg(Dialect::ident(gramFunction(ix)), g, order, pgRowGrams(ix, QStringLiteral("OLD")),
-                    pgRowGrams(ix, QStringLiteral("NEW")), unchanged.join(QStringLiteral(" AND "))));
+    pgCreateGramFunction(db, ix);
     // Without "UPDATE OF <columns>": a trigger naming columns would keep their type from
     // ever being altered. Updates of other columns return at once (see above).
     db.run(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR DELETE OR UPDATE ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
