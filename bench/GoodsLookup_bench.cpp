@@ -310,7 +310,7 @@ void BM_LabelSheet(benchmark::State &state, Kind kind)
         const QList<LabelGoods> goods = loadLabelGoods(db, layout, numbers);
         QString err;
         LabelRenderStats stats;
-        if (!saveLabelsPdf(file, layout, goods, &err, &stats))
+        if (!saveLabelsPdf(file, layout, goods, 203, &err, &stats))
             state.SkipWithError(qPrintable(err));
         pages = stats.pages;
     }

@@ -139,6 +139,24 @@ void requireRow(const QSqlQuery &q)
 
 } // namespace
 
+int ReceiptPaperWidth(const IniSettings &ini)
+{
+    try {
+        return ini.readInteger(kParam, QStringLiteral("小票纸宽")) == 80 ? 80 : 58;
+    } catch (const IniError &) {
+        return 58;
+    }
+}
+
+int LabelPrinterDpi(const IniSettings &ini)
+{
+    try {
+        return ini.readInteger(kParam, QStringLiteral("条码打印机分辨率")) == 300 ? 300 : 203;
+    } catch (const IniError &) {
+        return 203;
+    }
+}
+
 QString parameterFieldLabel(const QString &field)
 {
     static const QHash<QString, QString> labels{
@@ -233,6 +251,8 @@ ParameterForm parameterFormFromLoaded(const TDM &dm)
     f.条码打印机属性Index = p.条码打印机属性;
     f.条码打印机类型 = p.条码打印机类型;
     f.条码打印机端口 = p.条码打印机端口;
+    f.小票纸宽 = ReceiptPaperWidth(dm.ini());
+    f.条码打印机分辨率 = LabelPrinterDpi(dm.ini());
     return f;
 }
 
@@ -281,6 +301,7 @@ OpResult SaveParameters(TDM &dm, const ParameterForm &f)
         put(kParam, QStringLiteral("小票打印机端口"), f.小票打印机端口.trimmed());
         put(kParam, QStringLiteral("小票机走纸行数"), QString::number(n->小票机走纸行数));
         put(kParam, QStringLiteral("小票机是否接钱箱"), flag(f.小票机是否接钱箱));
+        put(kParam, QStringLiteral("小票纸宽"), f.小票纸宽 == 80 ? QStringLiteral("80") : QStringLiteral("58"));
         put(kParam, QStringLiteral("是否有磁卡读写器"), flag(f.是否有磁卡读写器));
         put(kParam, QStringLiteral("磁卡读写器类型"), f.磁卡读写器类型.trimmed());
         put(kParam, QStringLiteral("磁卡读写器端口"), f.磁卡读写器端口.trimmed());
@@ -296,6 +317,7 @@ OpResult SaveParameters(TDM &dm, const ParameterForm &f)
         put(kParam, QStringLiteral("条码打印机属性"), QString::number(f.条码打印机属性Index));
         put(kParam, QStringLiteral("条码打印机类型"), f.条码打印机类型.trimmed());
         put(kParam, QStringLiteral("条码打印机端口"), f.条码打印机端口.trimmed());
+        put(kParam, QStringLiteral("条码打印机分辨率"), f.条码打印机分辨率 == 300 ? QStringLiteral("300") : QStringLiteral("203"));
         put(kFilter, QStringLiteral("编号"), flag(f.过滤_编号));
         put(kFilter, QStringLiteral("条形码"), flag(f.过滤_条形码));
         put(kFilter, QStringLiteral("辅助条码"), flag(f.过滤_辅助条码));

@@ -6,6 +6,7 @@
 namespace vt {
 
 class TDM;
+class IniSettings;
 
 // The parameter window's inputs as it holds them: texts of the edit boxes as typed,
 // check boxes as flags, radio groups and lists as their selected index.
@@ -69,6 +70,7 @@ struct ParameterForm {
     QString 小票打印机端口;
     QString 小票机走纸行数;
     bool 小票机是否接钱箱 = false;
+    int 小票纸宽 = 58;                    // 58 or 80 (mm)
     bool 是否有磁卡读写器 = false;
     QString 磁卡读写器类型;
     QString 磁卡读写器端口;
@@ -84,7 +86,12 @@ struct ParameterForm {
     int 条码打印机属性Index = 0;          // "专业条码机" 0, "普通打印机" 1
     QString 条码打印机类型;
     QString 条码打印机端口;
+    int 条码打印机分辨率 = 203;           // 203 or 300 (dpi)
 };
+
+// Workstation keys older files lack (read as -1 there): the 58 mm roll and 203 dpi.
+int ReceiptPaperWidth(const IniSettings &ini);   // 58 or 80 (mm)
+int LabelPrinterDpi(const IniSettings &ini);     // 203 or 300
 
 // The form as the window shows it: the loaded values, the till number read from the file
 // (dm.TillNo when the file cannot be read).

@@ -1,4 +1,5 @@
 #include "DeviceSettings.h"
+#include "app/ParameterStore.h"
 #include "app/Parameters.h"
 #include "app/TDM.h"
 #include <QRegularExpression>
@@ -81,6 +82,7 @@ DeviceSettings DeviceSettings::from(const Parameters &p, const IniSettings &ini)
     s.小票打印机端口 = p.小票打印机端口;
     s.小票机走纸行数 = p.小票机走纸行数;
     s.小票机是否接钱箱 = p.小票机是否接钱箱;
+    s.小票纸宽 = ReceiptPaperWidth(ini);
     s.小票打印份数 = p.小票打印份数;
     s.小票标题1 = p.小票标题1;
     s.小票标题2 = p.小票标题2;
@@ -98,6 +100,7 @@ DeviceSettings DeviceSettings::from(const Parameters &p, const IniSettings &ini)
     s.顾显类型 = p.顾显类型;
     s.顾显端口 = p.顾显端口;
     s.顾显波特率 = p.顾显波特率;
+    s.条码打印机分辨率 = LabelPrinterDpi(ini);
     s.ports = PortTable(ini);
     return s;
 }

@@ -46,6 +46,7 @@ struct DeviceSettings {
     QString 小票打印机端口;
     int 小票机走纸行数 = 2;
     bool 小票机是否接钱箱 = false;
+    int 小票纸宽 = 58;             // 80: the 48-column roll; anything else the 32-column one
     int 小票打印份数 = 1;
     QString 小票标题1;
     QString 小票标题2;
@@ -68,7 +69,13 @@ struct DeviceSettings {
     QString 顾显端口;
     int 顾显波特率 = 2400;
 
+    // Label printer
+    int 条码打印机分辨率 = 203;     // dots per inch: 203 or 300
+
     PortTable ports;
+
+    // Columns of one receipt line on this workstation's paper.
+    int receiptColumns() const { return 小票纸宽 == 80 ? 48 : 32; }
 
     static DeviceSettings from(const Parameters &p, const IniSettings &ini);
     static DeviceSettings from(const TDM &dm);

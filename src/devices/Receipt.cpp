@@ -33,7 +33,27 @@ ReceiptBody &ReceiptBody::line(const QString &text)
     return *this;
 }
 
-bool ReceiptBody::endsWithRule() const
+ReceiptBody &ReceiptBody::pair(const QString &first, int column, const QString &second, int lineWidth)
+{
+    if (GbkLength(first) < column && column + GbkLength(second) <= lineWidth)
+        return cell(CutText(first, column)).line(second);
+    return line(first).line(second);
+}
+
+ReceiptBody &ReceiptBody::flow(const QStringList &items, const QString &separator, int lineWidth)
+{
+    QString current;
+    for (const QString &item : items) {
+        if (!current.isEmpty() && GbkLength(current + separator + item) > lineWidth) {
+            line(current);
+            current.clear();
+        }
+        current += (current.isEmpty() ? QString() : separator) + item;
+    }
+    return line(current);
+}
+
+bool ReceiptBody::endsWithRule(int width) const
 {
     if (m_items.isEmpty() || !m_items.back().endsLine)
         return false;
@@ -44,7 +64,7 @@ bool ReceiptBody::endsWithRule() const
             break;
         last.prepend(m_items.at(i).text);
     }
-    return last == RepeatText(QStringLiteral("-"), kReceiptWidth);
+    return last == RepeatText(QStringLiteral("-"), width);
 }
 
 void SetSystemPrinterBackend(std::shared_ptr<SystemPrinterBackend> backend)
@@ -89,11 +109,12 @@ void WriteReceiptFrame(ReceiptOutput &out, const DeviceSettings &s, const Receip
         out.text(t);
         out.newLine();
     };
+    const int width = s.receiptColumns();
     int n = 0;
     for (const QString &title : {s.小票标题1, s.小票标题2}) {
         if (title.trimmed().isEmpty())
             continue;
-        const QString centred = CenterText(title, kReceiptWidth);
+        const QString centred = CenterText(title, width);
         printLine(centred);
         n = GbkLength(centred);
     }
@@ -102,20 +123,20 @@ void WriteReceiptFrame(ReceiptOutput &out, const DeviceSettings &s, const Receip
         const int half = n / 2;
         dashes = half + options.titleRuleExtra + (half < 30 ? 0 : 2);
     } else {
-        dashes = n + 2 > kReceiptWidth ? n : n + 2;
+        dashes = n + 2 > width ? n : n + 2;
     }
-    printLine(CenterText(RepeatText(QStringLiteral("-"), dashes), kReceiptWidth));
+    printLine(CenterText(RepeatText(QStringLiteral("-"), dashes), width));
 
     for (const ReceiptBody::Item &item : body.items()) {
         out.text(item.text);
         if (item.endsLine)
             out.newLine();
     }
-    if (!body.endsWithRule())
-        printLine(RepeatText(QStringLiteral("-"), kReceiptWidth));
+    if (!body.endsWithRule(width))
+        printLine(RepeatText(QStringLiteral("-"), width));
     for (const QString &footer : {s.小票脚注1, s.小票脚注2, s.小票脚注3}) {
         if (!footer.trimmed().isEmpty())
-            printLine(CenterText(footer, kReceiptWidth));
+            printLine(CenterText(footer, width));
     }
 }
 

@@ -12,6 +12,7 @@ namespace vt {
 inline const QString kReceiptPrinterMissing = QStringLiteral("找不到POS小票打印机,是否您没有打开电源或是端口设置错误");
 inline const QString kCashDrawerMissing = QStringLiteral("找不到钱箱,是否您没有打开电源或是端口设置错误");
 
+// Columns of the 58 mm roll; the 80 mm roll has 48 (DeviceSettings::receiptColumns).
 inline constexpr int kReceiptWidth = 32;
 
 enum class ReceiptPath { Port, SystemPrinter };
@@ -29,9 +30,15 @@ public:
     };
     ReceiptBody &cell(const QString &text);
     ReceiptBody &line(const QString &text = {});
+    // Two items on one line, the second starting at `column`, when the first is narrower
+    // than `column` and the second ends within `lineWidth`; otherwise each on its own
+    // line. Amounts are never cut.
+    ReceiptBody &pair(const QString &first, int column, const QString &second, int lineWidth);
+    // Items joined by `separator`, a new line where the next item would pass `lineWidth`.
+    ReceiptBody &flow(const QStringList &items, const QString &separator, int lineWidth);
     const QList<Item> &items() const { return m_items; }
-    // True when the last line is 32 dashes (the frame then adds no closing rule).
-    bool endsWithRule() const;
+    // True when the last line is `width` dashes (the frame then adds no closing rule).
+    bool endsWithRule(int width) const;
 
 private:
     QList<Item> m_items;

@@ -366,6 +366,7 @@ QWidget *TfrmParam::buildDeviceTab()
     m_receiptFont = combo(QStringLiteral("小票机打印字体"), sizes, true);
     m_receiptPort = combo(QStringLiteral("小票打印机端口"), QStringList{QStringLiteral("LPT1"), QStringLiteral("LPT2")} + comPorts());
     m_receiptFeed = edit(QStringLiteral("小票机走纸行数"), 50);
+    m_receiptPaper = combo(QStringLiteral("小票纸宽"), {QStringLiteral("58毫米(每行32字符)"), QStringLiteral("80毫米(每行48字符)")});
     m_cashDrawer = check(QStringLiteral("小票机是否接钱箱"), QStringLiteral("小票机接有钱箱"));
     m_testPrint = button(QStringLiteral("btnTestPrint"), QStringLiteral("打印测试"));
     m_testDrawer = button(QStringLiteral("btnTestCashDrawer"), QStringLiteral("测试打开钱箱"));
@@ -379,6 +380,7 @@ QWidget *TfrmParam::buildDeviceTab()
         f->addRow(QStringLiteral("打印字体大小："), m_receiptFont);
         f->addRow(QStringLiteral("小票打印机端口："), m_receiptPort);
         f->addRow(QStringLiteral("走纸行数："), m_receiptFeed);
+        f->addRow(QStringLiteral("小票纸宽："), m_receiptPaper);
         f->addRow(m_cashDrawer);
         f->addRow(row({m_testPrint, m_testDrawer}));
     }
@@ -447,12 +449,14 @@ QWidget *TfrmParam::buildDeviceTab()
     m_labelKind = combo(QStringLiteral("条码打印机属性Index"), {QStringLiteral("专业条码机"), QStringLiteral("普通打印机")});
     m_labelModel = combo(QStringLiteral("条码打印机类型"), {QStringLiteral("TSC TTP-243E TSC TTP-243E")}, true);
     m_labelPort = combo(QStringLiteral("条码打印机端口"), comPorts());
+    m_labelDpi = combo(QStringLiteral("条码打印机分辨率"), {QStringLiteral("203 dpi (8点/毫米)"), QStringLiteral("300 dpi (12点/毫米)")});
     {
         auto *f = new QFormLayout(label);
         f->addRow(m_hasLabelPrinter);
         f->addRow(QStringLiteral("条码打印机属性："), m_labelKind);
         f->addRow(QStringLiteral("条码打印机类型："), m_labelModel);
         f->addRow(QStringLiteral("条码打印机端口："), m_labelPort);
+        f->addRow(QStringLiteral("打印分辨率："), m_labelDpi);
     }
 
     auto *g = new QGridLayout(page);
@@ -522,6 +526,7 @@ void TfrmParam::showLoaded()
     selectText(m_receiptFont, f.小票机打印字体);
     selectText(m_receiptPort, f.小票打印机端口);
     m_receiptFeed->setText(f.小票机走纸行数);
+    m_receiptPaper->setCurrentIndex(f.小票纸宽 == 80 ? 1 : 0);
     m_cashDrawer->setChecked(f.小票机是否接钱箱);
     m_hasCardRw->setChecked(f.是否有磁卡读写器);
     selectText(m_cardRwType, f.磁卡读写器类型);
@@ -538,6 +543,7 @@ void TfrmParam::showLoaded()
     m_labelKind->setCurrentIndex(f.条码打印机属性Index >= 0 && f.条码打印机属性Index < m_labelKind->count() ? f.条码打印机属性Index : -1);
     selectText(m_labelModel, f.条码打印机类型);
     selectText(m_labelPort, f.条码打印机端口);
+    m_labelDpi->setCurrentIndex(f.条码打印机分辨率 == 300 ? 1 : 0);
 }
 
 ParameterForm TfrmParam::form() const
@@ -594,6 +600,7 @@ ParameterForm TfrmParam::form() const
     f.小票机打印字体 = m_receiptFont->currentText();
     f.小票打印机端口 = m_receiptPort->currentText();
     f.小票机走纸行数 = m_receiptFeed->text();
+    f.小票纸宽 = m_receiptPaper->currentIndex() == 1 ? 80 : 58;
     f.小票机是否接钱箱 = m_cashDrawer->isChecked();
     f.是否有磁卡读写器 = m_hasCardRw->isChecked();
     f.磁卡读写器类型 = m_cardRwType->currentText();
@@ -610,6 +617,7 @@ ParameterForm TfrmParam::form() const
     f.条码打印机属性Index = m_labelKind->currentIndex();
     f.条码打印机类型 = m_labelModel->currentText();
     f.条码打印机端口 = m_labelPort->currentText();
+    f.条码打印机分辨率 = m_labelDpi->currentIndex() == 1 ? 300 : 203;
     return f;
 }
 
@@ -661,6 +669,7 @@ DeviceSettings TfrmParam::shownDevices() const
     s.小票机打印字体 = wholeNumber(m_receiptFont->currentText(), 10).value_or(10);
     s.小票打印机端口 = m_receiptPort->currentText().trimmed();
     s.小票机走纸行数 = wholeNumber(m_receiptFeed->text(), 2).value_or(2);
+    s.小票纸宽 = m_receiptPaper->currentIndex() == 1 ? 80 : 58;
     s.小票机是否接钱箱 = m_cashDrawer->isChecked();
     s.是否有磁卡读写器 = m_hasCardRw->isChecked();
     s.磁卡读写器类型 = m_cardRwType->currentText().trimmed();

@@ -117,6 +117,7 @@ private:
     QComboBox *m_receiptFont = nullptr;
     QComboBox *m_receiptPort = nullptr;
     QLineEdit *m_receiptFeed = nullptr;
+    QComboBox *m_receiptPaper = nullptr;
     QCheckBox *m_cashDrawer = nullptr;
     QCheckBox *m_hasCardRw = nullptr;
     QComboBox *m_cardRwType = nullptr;
@@ -133,6 +134,7 @@ private:
     QComboBox *m_labelKind = nullptr;
     QComboBox *m_labelModel = nullptr;
     QComboBox *m_labelPort = nullptr;
+    QComboBox *m_labelDpi = nullptr;
 
     // device tests
     QPushButton *m_testPrint = nullptr;

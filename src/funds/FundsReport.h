@@ -14,8 +14,9 @@ struct FundsHeading {
     QList<QPair<QString, QString>> lines;
 };
 
-// The receipt of the funds window and the shift window (32 columns).
-ReceiptBody fundsReceiptBody(const FundsHeading &h, const FundsTotals &t);
+// The receipt of the funds window and the shift window, `width` columns wide (32 or 48);
+// a pair of items that would overflow the paper takes two lines.
+ReceiptBody fundsReceiptBody(const FundsHeading &h, const FundsTotals &t, int width = kReceiptWidth);
 
 // Rows "分组 / 项目 / 数值" of all totals, for the printed report and the Excel export.
 QStringList fundsRowFields();

@@ -238,7 +238,7 @@ void TfrmMoney::printReceipt()
     else
         h.lines.append({QStringLiteral("统计店面:"), m_shop->currentText()});
     const DeviceSettings devices = DeviceSettings::from(m_dm);
-    const OpResult printed = PrintReceipt(devices, fundsReceiptBody(h, m_totals));
+    const OpResult printed = PrintReceipt(devices, fundsReceiptBody(h, m_totals, devices.receiptColumns()));
     if (!printed && !printed.message.isEmpty())
         ui::showError(this, printed.message);
 }

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <cmath>
+#include <functional>
 
 namespace vt {
 
@@ -340,20 +341,55 @@ QList<LabelGoods> loadLabelGoods(const Database &db, const LabelLayout &layout, 
     return out;
 }
 
-QStringList refusedBarcodes(const LabelLayout &layout, const QList<LabelGoods> &goods)
+namespace {
+
+// One line per goods number (the first of its labels) for which `problem` says something.
+QStringList barcodeProblems(const LabelLayout &layout, const QList<LabelGoods> &goods,
+                            const std::function<QString(const LabelGoods &, const BarcodeSymbol &)> &problem)
 {
     QStringList lines;
     QSet<QString> reported;
     for (const LabelGoods &g : goods) {
         if (reported.contains(g.number))
             continue;
-        const BarcodeSymbol s = encodeBarcode(g.code, layout.barcodeKind);
-        if (!s.ok()) {
+        const QString p = problem(g, encodeBarcode(g.code, layout.barcodeKind));
+        if (!p.isEmpty()) {
             reported.insert(g.number);
-            lines << QStringLiteral("商品%1：%2").arg(g.number, s.error);
+            lines << QStringLiteral("商品%1：%2").arg(g.number, p);
         }
     }
     return lines;
+}
+
+} // namespace
+
+QStringList refusedBarcodes(const LabelLayout &layout, const QList<LabelGoods> &goods)
+{
+    return barcodeProblems(layout, goods, [](const LabelGoods &, const BarcodeSymbol &s) { return s.error; });
+}
+
+QStringList crampedBarcodes(const LabelLayout &layout, const QList<LabelGoods> &goods, int dpi)
+{
+    return barcodeProblems(layout, goods, [&](const LabelGoods &g, const BarcodeSymbol &s) {
+        if (!s.ok())
+            return QString();   // refusedBarcodes reports these
+        const BarcodeFit fit = fitBarcode(s, layout.barcodeWidth, dpi);
+        if (fit.readable)
+            return QString();
+        return QStringLiteral("%1条码“%2”需要%3毫米宽的条码区域（现为%4毫米）")
+            .arg(barcodeKindName(s.kind), g.code)
+            .arg(std::ceil(fit.neededMm * 10) / 10, 0, 'f', 1)
+            .arg(layout.barcodeWidth, 0, 'f', 1);
+    });
+}
+
+QString barcodeCapacityText(const LabelLayout &layout, int dpi)
+{
+    // Code 128: start, check and stop take 35 modules, each character 11 (two digits share
+    // one in code set C), and 10 modules of quiet zone each side.
+    const int modules = int(std::floor(layout.barcodeWidth / (25.4 / dpi) / kMinModuleDots + 1e-6));
+    const int symbols = std::max(0, (modules - 55) / 11);
+    return QStringLiteral("%1dpi下条码区域最多可打印%2个字符的Code 128条码（纯数字%3位）").arg(dpi).arg(symbols).arg(symbols * 2);
 }
 
 } // namespace vt

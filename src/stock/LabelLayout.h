@@ -71,4 +71,12 @@ QList<LabelGoods> loadLabelGoods(const Database &db, const LabelLayout &layout, 
 // The goods whose codes cannot be drawn in the layout's symbology, as lines for a message.
 QStringList refusedBarcodes(const LabelLayout &layout, const QList<LabelGoods> &goods);
 
+// The goods whose codes do not fit the barcode area at a readable module width on a label
+// printer of `dpi`, as lines for a message.
+QStringList crampedBarcodes(const LabelLayout &layout, const QList<LabelGoods> &goods, int dpi);
+
+// What the barcode area holds at a readable module width on a printer of `dpi`, for the
+// designer: "…最多可打印N个字符的Code 128条码（纯数字M位）".
+QString barcodeCapacityText(const LabelLayout &layout, int dpi);
+
 } // namespace vt

@@ -1,5 +1,6 @@
 #include "TfrmLabelDesign.h"
 #include "app/TDM.h"
+#include "devices/DeviceSettings.h"
 #include "framework/widgets/FormHelpers.h"
 #include "framework/widgets/Messages.h"
 #include "stock/widgets/LabelRenderer.h"
@@ -54,6 +55,7 @@ TfrmLabelDesign::TfrmLabelDesign(TDM &dm, QWidget *parent) : QDialog(parent), m_
 {
     setObjectName(QStringLiteral("TfrmLabelDesign"));
     setWindowTitle(QStringLiteral("设计标签"));
+    m_dpi = DeviceSettings::from(m_dm).条码打印机分辨率;
 
     auto *paper = new QGroupBox(QStringLiteral("纸张"), this);
     m_pageW = mmBox(paper, "pageWidth");
@@ -87,9 +89,9 @@ TfrmLabelDesign::TfrmLabelDesign(TDM &dm, QWidget *parent) : QDialog(parent), m_
     auto *code = new QGroupBox(QStringLiteral("条码"), this);
     m_kind = new QComboBox(code);
     m_kind->setObjectName(QStringLiteral("barcodeKind"));
-    for (BarcodeKind k : {BarcodeKind::Auto, BarcodeKind::Code128, BarcodeKind::Ean13})
+    for (BarcodeKind k : barcodeKinds())
         m_kind->addItem(barcodeKindName(k));
-    m_kind->setToolTip(QStringLiteral("自动：有效的EAN-13条形码用EAN-13，其余用Code 128"));
+    m_kind->setToolTip(QStringLiteral("自动：有效的EAN-13、EAN-8、UPC-A条形码用各自的码制，其余用Code 128"));
     m_codeField = new QComboBox(code);
     m_codeField->setObjectName(QStringLiteral("barcodeField"));
     m_codeField->addItems({QStringLiteral("条形码"), QStringLiteral("辅助条码"), QStringLiteral("编号")});
@@ -313,10 +315,10 @@ void TfrmLabelDesign::refreshSample()
         return;
     const LabelLayout l = layout();
     const QString bad = l.problem();
-    m_fit->setText(bad.isEmpty() ? QStringLiteral("每页%1行×%2列，共%3个标签").arg(l.rows()).arg(l.columns).arg(l.perPage())
-                                 : bad);
-    if (l.labelWidth <= 0 || l.labelHeight <= 0)
+    if (l.labelWidth <= 0 || l.labelHeight <= 0) {
+        m_fit->setText(bad);
         return;
+    }
     LabelGoods sample;
     sample.number = QStringLiteral("0010001");
     sample.code = QStringLiteral("6901234567892");
@@ -334,13 +336,22 @@ void TfrmLabelDesign::refreshSample()
     }
     if (l.barcodeField == QStringLiteral("编号"))
         sample.code = sample.number;
+    // The printer's dots decide how long a code stays readable in this area.
+    const int dpi = m_dpi;
+    QString fit = bad.isEmpty() ? QStringLiteral("每页%1行×%2列，共%3个标签").arg(l.rows()).arg(l.columns).arg(l.perPage()) : bad;
+    fit += QLatin1Char('\n') + barcodeCapacityText(l, dpi);
+    const QStringList cramped = crampedBarcodes(l, {sample}, dpi);
+    if (!cramped.isEmpty())
+        fit += QLatin1Char('\n') + QStringLiteral("条码区域太窄，样张的条码可能无法扫描：") + cramped.first();
+    m_fit->setText(fit);
+    m_fit->setStyleSheet(cramped.isEmpty() ? QString() : QStringLiteral("color: #c00000;"));
     const double scale = std::min({kSamplePxPerMm, 330.0 / l.labelWidth, 180.0 / l.labelHeight});
     QImage img(QSize(int(l.labelWidth * scale) + 2, int(l.labelHeight * scale) + 2), QImage::Format_RGB32);
     img.setDotsPerMeterX(int(scale * 1000));
     img.setDotsPerMeterY(int(scale * 1000));
     img.fill(Qt::white);
     QPainter p(&img);
-    paintLabel(p, l, sample, QPointF(1, 1), scale);
+    paintLabel(p, l, sample, QPointF(1, 1), scale, m_dpi);
     p.setPen(QPen(Qt::gray, 1, Qt::DashLine));
     p.drawRect(QRectF(0, 0, img.width() - 1, img.height() - 1));
     p.end();

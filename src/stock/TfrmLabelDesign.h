@@ -40,4 +40,5 @@ private:
     QTableWidget *m_texts;
     QLabel *m_sample;
     QLabel *m_fit;
+    int m_dpi = 203;            // the label printer's resolution
 };

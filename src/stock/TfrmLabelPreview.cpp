@@ -1,6 +1,7 @@
 #include "TfrmLabelPreview.h"
 #include "TfrmLabelDesign.h"
 #include "app/TDM.h"
+#include "devices/DeviceSettings.h"
 #include "framework/widgets/Messages.h"
 #include "stock/widgets/LabelRenderer.h"
 #include <QFileDialog>
@@ -30,7 +31,7 @@ TfrmLabelPreview::TfrmLabelPreview(TDM &dm, const QStringList &goodsNumbers, QWi
     m_preview->setObjectName(QStringLiteral("preview"));
     connect(m_preview, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter *printer) {
         if (m_layout.problem().isEmpty())
-            renderLabels(printer, m_layout, m_goods);
+            renderLabels(printer, m_layout, m_goods, m_dpi);
     });
 
     auto *print = new QPushButton(QStringLiteral("打印(&P)"), this);
@@ -89,6 +90,7 @@ void TfrmLabelPreview::reload()
     QString warning;
     m_layout = loadLabelLayout(m_dm.folder().paramDir(), &warning);
     m_problem = warning;
+    m_dpi = DeviceSettings::from(m_dm).条码打印机分辨率;
     try {
         m_goods = loadLabelGoods(m_dm.db(), m_layout, m_numbers);
     } catch (const DbError &e) {
@@ -96,6 +98,7 @@ void TfrmLabelPreview::reload()
         m_problem = e.message();
     }
     m_refused = refusedBarcodes(m_layout, m_goods);
+    m_cramped = crampedBarcodes(m_layout, m_goods, m_dpi);
     prepareLabelDevice(m_printer, m_layout);
     m_preview->updatePreview();
     updateStatus();
@@ -105,7 +108,10 @@ void TfrmLabelPreview::updateStatus()
 {
     const int perPage = m_layout.perPage();
     const int pages = perPage > 0 ? int((m_goods.size() + perPage - 1) / perPage) : 0;
-    m_status->setText(QStringLiteral("共%1个标签，%2页（每页%3个）").arg(m_goods.size()).arg(pages).arg(perPage));
+    QString text = QStringLiteral("共%1个标签，%2页（每页%3个）").arg(m_goods.size()).arg(pages).arg(perPage);
+    if (!m_cramped.isEmpty())
+        text += QStringLiteral("；%1个条码过窄，可能无法扫描").arg(m_cramped.size());
+    m_status->setText(text);
 }
 
 void TfrmLabelPreview::showEvent(QShowEvent *event)
@@ -124,12 +130,21 @@ void TfrmLabelPreview::showEvent(QShowEvent *event)
                 lines << QStringLiteral("……等共%1个商品").arg(m_refused.size());
             ui::showWarning(this, QStringLiteral("以下商品的条码无法生成，标签上将不打印条码：\n") + lines.join(QLatin1Char('\n')));
         }
+        if (!m_cramped.isEmpty()) {
+            QStringList lines = m_cramped.mid(0, kRefusedShown);
+            if (m_cramped.size() > kRefusedShown)
+                lines << QStringLiteral("……等共%1个商品").arg(m_cramped.size());
+            ui::showWarning(this, QStringLiteral("以下商品的条码在%1dpi的条码打印机上放不下可读的条宽，打印出来扫描枪可能读不出，"
+                                                 "请在“设计标签”中加宽条码区域：\n")
+                                          .arg(m_dpi)
+                                      + lines.join(QLatin1Char('\n')));
+        }
     });
 }
 
 bool TfrmLabelPreview::savePdf(const QString &file, QString *error)
 {
-    return saveLabelsPdf(file, m_layout, m_goods, error);
+    return saveLabelsPdf(file, m_layout, m_goods, m_dpi, error);
 }
 
 void TfrmLabelPreview::print()
@@ -145,7 +160,7 @@ void TfrmLabelPreview::print()
         return;
     // The print dialog may have changed the paper: the sheet is the layout's.
     prepareLabelDevice(m_printer, m_layout);
-    renderLabels(m_printer, m_layout, m_goods);
+    renderLabels(m_printer, m_layout, m_goods, m_dpi);
 }
 
 void TfrmLabelPreview::design()

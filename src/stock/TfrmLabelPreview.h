@@ -22,6 +22,8 @@ public:
     int labelCount() const { return int(m_goods.size()); }
     // Goods whose codes cannot be drawn, as shown to the operator when the preview opens.
     const QStringList &refused() const { return m_refused; }
+    // Goods whose codes do not fit the barcode area at a readable width on the label printer.
+    const QStringList &cramped() const { return m_cramped; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -37,6 +39,8 @@ private:
     vt::LabelLayout m_layout;
     QList<vt::LabelGoods> m_goods;
     QStringList m_refused;
+    QStringList m_cramped;
+    int m_dpi = 203;            // the label printer's resolution
     QString m_problem;          // layout or database trouble to show once shown
     bool m_shownOnce = false;
     QPrinter *m_printer;

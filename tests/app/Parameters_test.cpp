@@ -247,6 +247,10 @@ TEST_P(ParametersDb, SaveRoundTripReloadsAndLogs)
     f.顾显类型 = QStringLiteral("其它");
     f.顾显波特率 = QStringLiteral("9600");
     f.条码打印机属性Index = 0;
+    EXPECT_EQ(f.小票纸宽, 58);              // older files lack both keys
+    EXPECT_EQ(f.条码打印机分辨率, 203);
+    f.小票纸宽 = 80;
+    f.条码打印机分辨率 = 300;
 
     const OpResult r = SaveParameters(dm(), f);
     ASSERT_TRUE(r.ok) << r.message.toStdString();
@@ -298,6 +302,9 @@ TEST_P(ParametersDb, SaveRoundTripReloadsAndLogs)
     EXPECT_EQ(again.Pagesize, QStringLiteral("25"));
     EXPECT_EQ(again.会员卡内的最高欠款额, QStringLiteral("150.50"));
     EXPECT_EQ(again.磁卡读写器磁道Index, 2);
+    EXPECT_EQ(again.小票纸宽, 80);
+    EXPECT_EQ(again.条码打印机分辨率, 300);
+    EXPECT_EQ(ini(QStringLiteral("PARAM"), QStringLiteral("小票纸宽")), QStringLiteral("80"));
     EXPECT_EQ(again.收银台编号, QStringLiteral("007"));
 
     EXPECT_EQ(logCount(QStringLiteral("修改[系统参数]")), 1);

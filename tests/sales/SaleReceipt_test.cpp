@@ -223,3 +223,144 @@ TEST(SaleReceipt, PortBytesOfAReturn)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), expected);
 }
+
+namespace {
+
+// Eight-digit amounts and a card balance driven below zero: nothing may be cut.
+SaleRecord bigSale()
+{
+    SaleRecord r = record(false);
+    r.lines = {line(QStringLiteral("足金摆件"), "12345678.90", "12345678.90", "1"),
+               line(QStringLiteral("可口可乐330ml"), "3.50", "3.50", "2")};
+    r.quantity = Quantity::whole(3);
+    r.total = yuan("12345685.90");
+    r.balanceBefore = yuan("100.00");
+    r.countsBefore = 0;
+    r.cash = yuan("100.00");
+    r.card = yuan("12345585.90");
+    r.change = Money();
+    return r;
+}
+
+QByteArray portBytes(const QStringList &lines)
+{
+    return QByteArray::fromHex("1b400d0a") + ToGbk(lines.join(QStringLiteral("\r\n"))) + QByteArray("\r\n");
+}
+
+} // namespace
+
+TEST(SaleReceipt, EightDigitAndNegativeAmountsPrintWholeOnBothRolls)
+{
+    DeviceSettings s = printer(QStringLiteral("POS小票机"), QString());
+    s.小票机走纸行数 = 0;
+    const QStringList narrow{
+        sp(12) + QStringLiteral("维拓超市") + sp(12),
+        sp(6) + dashes(20) + sp(6),
+        QStringLiteral("卡号:K001") + sp(9) + QStringLiteral("姓名:张三"),
+        QStringLiteral("类型:储值卡") + sp(7) + QStringLiteral("级别:金卡"),
+        QStringLiteral("时间:2024-03-05 14:30:15 POS:003"),
+        QStringLiteral("单号:NO.0001003240305143000"),
+        dashes(32),
+        QStringLiteral("品称") + sp(15) + QStringLiteral("数量") + sp(2) + QStringLiteral("单价") + sp(2),
+        // the price is wider than its column: it ends where the price column ends
+        QStringLiteral("足金摆件"),
+        sp(18) + QStringLiteral("1 12345678.90"),
+        QStringLiteral("可口可乐330ml") + sp(6) + QStringLiteral(" 2  ") + QStringLiteral("  3.50  "),
+        dashes(32),
+        QStringLiteral("总数:3 合计:12345685.90"),
+        QStringLiteral("折扣:100%"),
+        QStringLiteral("应付总额:12345685.90"),
+        QStringLiteral("现金实付:100.00"),
+        QStringLiteral("卡内实付:12345585.90"),
+        QStringLiteral("找零金额:0.00"),
+        dashes(32),
+        QStringLiteral("卡内原余额:100.00"),
+        QStringLiteral("现余:-12345485.90"),
+        QStringLiteral("卡内原余次:0") + sp(8) + QStringLiteral("现余:0"),
+        dashes(32),
+        QStringLiteral("备注:谢谢"),
+        dashes(32),
+        sp(10) + QStringLiteral("欢迎再次光临") + sp(10),
+    };
+    const QByteArray narrowBytes = ReceiptBytes(s, SaleReceiptBody(bigSale(), ReceiptPath::Port), SaleReceiptOptions());
+    EXPECT_EQ(narrowBytes, portBytes(narrow)) << FromGbk(narrowBytes).toStdString();
+
+    s.小票纸宽 = 80;
+    const QStringList wide{
+        sp(20) + QStringLiteral("维拓超市") + sp(20),
+        sp(10) + dashes(28) + sp(10),                          // 48 div 2 + 4 dashes
+        QStringLiteral("卡号:K001") + sp(17) + QStringLiteral("姓名:张三"),
+        QStringLiteral("类型:储值卡") + sp(15) + QStringLiteral("级别:金卡"),
+        QStringLiteral("时间:2024-03-05 14:30:15 POS:003"),
+        QStringLiteral("单号:NO.0001003240305143000"),
+        dashes(48),
+        QStringLiteral("品称") + sp(24) + sp(2) + QStringLiteral("数量") + sp(2) + sp(4) + QStringLiteral("单价") + sp(4),
+        QStringLiteral("足金摆件") + sp(20) + sp(3) + QStringLiteral("1") + sp(4) + QStringLiteral("12345678.90") + sp(1),
+        QStringLiteral("可口可乐330ml") + sp(15) + sp(3) + QStringLiteral("2") + sp(4) + sp(4) + QStringLiteral("3.50") + sp(4),
+        dashes(48),
+        QStringLiteral("总数:3  合计:12345685.90  折扣:100%"),
+        QStringLiteral("应付总额:12345685.90") + sp(4) + QStringLiteral("现金实付:100.00"),
+        QStringLiteral("卡内实付:12345585.90") + sp(4) + QStringLiteral("找零金额:0.00"),
+        dashes(48),
+        QStringLiteral("卡内原余额:100.00") + sp(11) + QStringLiteral("现余:-12345485.90"),
+        QStringLiteral("卡内原余次:0") + sp(16) + QStringLiteral("现余:0"),
+        dashes(48),
+        QStringLiteral("备注:谢谢"),
+        dashes(48),
+        sp(18) + QStringLiteral("欢迎再次光临") + sp(18),
+    };
+    const QByteArray wideBytes = ReceiptBytes(s, SaleReceiptBody(bigSale(), ReceiptPath::Port, 48), SaleReceiptOptions());
+    EXPECT_EQ(wideBytes, portBytes(wide)) << FromGbk(wideBytes).toStdString();
+}
+
+// A refund of eight digits and a negative card refund (a correction) on both rolls.
+TEST(SaleReceipt, ReturnReceiptOfEightDigitsOnBothRolls)
+{
+    const SaleRecord sale = bigSale();
+    ReturnRecord r;
+    r.number = sale.number;
+    r.time = sale.time;
+    r.till = sale.till;
+    r.member = sale.member;
+    r.lines = {sale.lines.first()};
+    r.quantity = Quantity::whole(1);
+    r.total = yuan("12345678.90");
+    r.balanceBefore = yuan("-12345485.90");
+    r.cash = yuan("12345778.90");
+    r.card = yuan("-100.00");
+    r.remark = QString();
+    DeviceSettings s = printer(QStringLiteral("POS小票机"), QString());
+    s.小票机走纸行数 = 0;
+    s.小票标题1.clear();
+    s.小票脚注1.clear();
+    const QStringList narrowTail{
+        dashes(32),
+        QStringLiteral("合计总数:1"),
+        QStringLiteral("合计总额:12345678.90"),
+        QStringLiteral("现金退还:12345778.90"),
+        QStringLiteral("卡内退还:-100.00"),
+        dashes(32),
+        QStringLiteral("卡内原余额:-12345485.90"),
+        QStringLiteral("现余:-12345585.90"),
+        dashes(32),
+        QStringLiteral("备注:"),
+        dashes(32),
+    };
+    const QString narrow = FromGbk(ReceiptBytes(s, ReturnReceiptBody(r, ReceiptPath::Port), SaleReceiptOptions()));
+    EXPECT_TRUE(narrow.endsWith(narrowTail.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) << narrow.toStdString();
+    s.小票纸宽 = 80;
+    const QStringList wideTail{
+        dashes(48),
+        QStringLiteral("合计总数:1") + sp(14) + QStringLiteral("合计总额:12345678.90"),
+        QStringLiteral("现金退还:12345778.90") + sp(4) + QStringLiteral("卡内退还:-100.00"),
+        dashes(48),
+        QStringLiteral("卡内原余额:-12345485.90") + sp(5) + QStringLiteral("现余:-12345585.90"),
+        dashes(48),
+        QStringLiteral("备注:"),
+        dashes(48),
+    };
+    const QString wide = FromGbk(ReceiptBytes(s, ReturnReceiptBody(r, ReceiptPath::Port, 48), SaleReceiptOptions()));
+    EXPECT_TRUE(wide.endsWith(wideTail.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"))) << wide.toStdString();
+    for (const QString &l : wide.split(QStringLiteral("\r\n")))
+        EXPECT_LE(GbkLength(l), 48) << l.toStdString();
+}

@@ -6,6 +6,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cmath>
 
 namespace vt {
 
@@ -21,7 +22,8 @@ QFont labelFont(int pointSize, bool bold)
     return f;
 }
 
-void paintBarcode(QPainter &p, const LabelLayout &layout, const BarcodeSymbol &symbol, const QRectF &box)
+void paintBarcode(QPainter &p, const LabelLayout &layout, const BarcodeSymbol &symbol, const QRectF &box, double pxPerMm,
+                  int printerDpi)
 {
     double barsHeight = box.height();
     QFont codeFont = labelFont(layout.fontSize, false);
@@ -34,9 +36,10 @@ void paintBarcode(QPainter &p, const LabelLayout &layout, const BarcodeSymbol &s
         p.drawText(box.adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap, QStringLiteral("条码无法生成：%1").arg(symbol.data));
         return;
     }
-    const double total = symbol.width + 2 * symbol.quietZone();
-    const double module = box.width() / total;
-    const double left = box.left() + (box.width() - symbol.width * module) / 2;
+    // Whole printer dots per module, the symbol centred and its left edge on a dot.
+    const double dotPx = pxPerMm * kMmPerInch / printerDpi;
+    const double module = fitBarcode(symbol, box.width() / pxPerMm, printerDpi).moduleDots * dotPx;
+    const double left = std::round((box.left() + (box.width() - symbol.width * module) / 2) / dotPx) * dotPx;
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
@@ -59,7 +62,8 @@ void prepareLabelDevice(QPagedPaintDevice *device, const LabelLayout &layout)
     device->setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 }
 
-void paintLabel(QPainter &p, const LabelLayout &layout, const LabelGoods &goods, const QPointF &origin, double pxPerMm)
+void paintLabel(QPainter &p, const LabelLayout &layout, const LabelGoods &goods, const QPointF &origin, double pxPerMm,
+                int printerDpi)
 {
     auto mm = [&](double x, double y, double w, double h) {
         return QRectF(origin.x() + x * pxPerMm, origin.y() + y * pxPerMm, w * pxPerMm, h * pxPerMm);
@@ -78,11 +82,13 @@ void paintLabel(QPainter &p, const LabelLayout &layout, const LabelGoods &goods,
         p.drawText(r, Qt::AlignLeft | Qt::AlignTop, shown);
     }
     const BarcodeSymbol symbol = encodeBarcode(goods.code, layout.barcodeKind);
-    paintBarcode(p, layout, symbol, mm(layout.barcodeX, layout.barcodeY, layout.barcodeWidth, layout.barcodeHeight));
+    paintBarcode(p, layout, symbol, mm(layout.barcodeX, layout.barcodeY, layout.barcodeWidth, layout.barcodeHeight), pxPerMm,
+                 printerDpi);
     p.restore();
 }
 
-LabelRenderStats renderLabels(QPagedPaintDevice *device, const LabelLayout &layout, const QList<LabelGoods> &goods)
+LabelRenderStats renderLabels(QPagedPaintDevice *device, const LabelLayout &layout, const QList<LabelGoods> &goods,
+                              int printerDpi)
 {
     LabelRenderStats stats;
     const int perPage = layout.perPage();
@@ -103,15 +109,15 @@ LabelRenderStats renderLabels(QPagedPaintDevice *device, const LabelLayout &layo
             ++stats.pages;
         }
         const QRectF r = layout.labelRect(onPage);
-        paintLabel(p, layout, goods.at(i), QPointF(r.left() * pxX, r.top() * pxX), pxX);
+        paintLabel(p, layout, goods.at(i), QPointF(r.left() * pxX, r.top() * pxX), pxX, printerDpi);
         ++stats.labels;
     }
     p.end();
     return stats;
 }
 
-bool saveLabelsPdf(const QString &file, const LabelLayout &layout, const QList<LabelGoods> &goods, QString *error,
-                   LabelRenderStats *stats)
+bool saveLabelsPdf(const QString &file, const LabelLayout &layout, const QList<LabelGoods> &goods, int printerDpi,
+                   QString *error, LabelRenderStats *stats)
 {
     const QString bad = layout.problem();
     if (!bad.isEmpty()) {
@@ -124,7 +130,7 @@ bool saveLabelsPdf(const QString &file, const LabelLayout &layout, const QList<L
     writer.setTitle(QStringLiteral("商品标签"));
     writer.setCreator(QStringLiteral("维拓会员管理系统"));
     prepareLabelDevice(&writer, layout);
-    const LabelRenderStats s = renderLabels(&writer, layout, goods);
+    const LabelRenderStats s = renderLabels(&writer, layout, goods, printerDpi);
     if (stats)
         *stats = s;
     if (s.pages == 0) {

@@ -15,13 +15,17 @@ struct LabelRenderStats {
 // Sets the device's paper to the layout's sheet, without margins (the layout has its own).
 void prepareLabelDevice(QPagedPaintDevice *device, const LabelLayout &layout);
 
-// Draws one label whose top left corner is at `origin` (device pixels), at `pxPerMm`.
-void paintLabel(QPainter &p, const LabelLayout &layout, const LabelGoods &goods, const QPointF &origin, double pxPerMm);
+// Draws one label whose top left corner is at `origin` (device pixels), at `pxPerMm`. The
+// bars are laid on the dot grid of a label printer of `printerDpi` (from the paper's
+// corner): every module is a whole number of printer dots.
+void paintLabel(QPainter &p, const LabelLayout &layout, const LabelGoods &goods, const QPointF &origin, double pxPerMm,
+                int printerDpi);
 
 // Draws every label, sheet after sheet. The device must already be prepared.
-LabelRenderStats renderLabels(QPagedPaintDevice *device, const LabelLayout &layout, const QList<LabelGoods> &goods);
+LabelRenderStats renderLabels(QPagedPaintDevice *device, const LabelLayout &layout, const QList<LabelGoods> &goods,
+                              int printerDpi);
 
-bool saveLabelsPdf(const QString &file, const LabelLayout &layout, const QList<LabelGoods> &goods, QString *error,
-                   LabelRenderStats *stats = nullptr);
+bool saveLabelsPdf(const QString &file, const LabelLayout &layout, const QList<LabelGoods> &goods, int printerDpi,
+                   QString *error, LabelRenderStats *stats = nullptr);
 
 } // namespace vt
