@@ -40,12 +40,16 @@ struct TypedKey {
 
 // Types the kept keys into the focused field, one scan (up to its Enter) at a time; the
 // next scan follows once the event loop has run, so a box the first one opens holds it.
-void retype(std::shared_ptr<std::vector<TypedKey>> keys)
+// `behind` had the focus when the box came: its window's focus takes the keys when no
+// window is active (yet) once the box is gone.
+void retype(std::shared_ptr<std::vector<TypedKey>> keys, QPointer<QWidget> behind)
 {
     if (keys->empty())
         return;
-    QTimer::singleShot(0, qApp, [keys] {
+    QTimer::singleShot(0, qApp, [keys, behind] {
         QWidget *target = QApplication::focusWidget();
+        if (!target && behind)
+            target = behind->window()->focusWidget() ? behind->window()->focusWidget() : behind.data();
         while (!keys->empty()) {
             const TypedKey k = keys->front();
             keys->erase(keys->begin());
@@ -56,7 +60,7 @@ void retype(std::shared_ptr<std::vector<TypedKey>> keys)
                 QApplication::sendEvent(target, &release);
             }
             if (k.key == Qt::Key_Return || k.key == Qt::Key_Enter) {
-                retype(keys);
+                retype(keys, behind);
                 return;
             }
         }
@@ -135,13 +139,14 @@ Answer ask(QWidget *parent, QMessageBox::Icon icon, const QString &caption, cons
     if (defaultButton == QMessageBox::No)
         box->setEscapeButton(QMessageBox::No);
     auto keys = std::make_shared<std::vector<TypedKey>>();
+    const QPointer<QWidget> behind = QApplication::focusWidget() ? QApplication::focusWidget() : parent;
     Answer a;
     {
         BoxKeys watch(box.get());
         a = answerOf(box->exec());
         *keys = std::move(watch.kept);
     }
-    retype(keys);
+    retype(keys, behind);
     return a;
 }
 
