@@ -4,6 +4,7 @@
 // within one run: the counters give both times and their ratio.
 #include "framework/Database.h"
 #include "framework/Pinyin.h"
+#include "framework/PinyinSearch.h"
 #include "framework/Schema.h"
 #include "framework/TextSearch.h"
 #include "stock/Barcode.h"
@@ -84,6 +85,8 @@ void fill(Database &db)
                    rows.join(QLatin1Char(',')),
                binds);
     }
+    // As an import does: the names become searchable by their other readings.
+    pinyinsearch::noteMissing(db);
     tx.commit();
 }
 
@@ -340,6 +343,9 @@ int registerAll()
                                 QStringList{QStringLiteral("雨润原味火腿肠"), QStringLiteral("德芙草莓巧克力")}));
         timed(RegisterBenchmark((base + "/Contains/Pinyin/few(vs LIKE scan)").c_str(), BM_Contains, kind, pinyin,
                                 QStringList{QStringLiteral("KSFHSFBM120G"), QStringLiteral("QCXLKF"), QStringLiteral("ddjy")}));
+        // codes typed by another reading (乐事 as YS, 可口可乐 as KKKY): the names of the other readings' table
+        timed(RegisterBenchmark((base + "/Contains/Pinyin/other reading(vs LIKE scan)").c_str(), BM_Contains, kind, pinyin,
+                                QStringList{QStringLiteral("YSYWSP"), QStringLiteral("KKKYYW"), QStringLiteral("xlgf")}));
         timed(RegisterBenchmark((base + "/ShortTerm/1-2 chars(vs LIKE scan)").c_str(), BM_ShortTerm, kind,
                                 QStringList{QStringLiteral("礼"), QStringLiteral("QC"), QStringLiteral("5L"), QStringLiteral("凉茶")}));
         timed(RegisterBenchmark((base + "/PickList/FirstBlock/empty(vs first 200 rows)").c_str(), BM_PickFirstBlock, kind, QString()));

@@ -12,6 +12,7 @@
 #include "bin/wiring/ProgramInfo.h"
 #include "framework/ConnectionKeywords.h"
 #include "maintenance/Ledger.h"
+#include "stock/Goods.h"
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
@@ -53,6 +54,8 @@ QString usageText()
              "  vtadmin check [--data-dir DIR] [--repair]\n"
              "      核对账目：商品、会员和单据与其明细是否相符；有不符时列出并以状态 1 退出。\n"
              "      加 --repair 时按单据重建不符的资金日汇总，然后再核对一次。\n"
+             "  vtadmin pinyin [--data-dir DIR]\n"
+             "      按词语读音重算商品的拼音简码：只改仍是旧版自动生成的简码，手工改过的不变；显示改了几个。\n"
              "  vtadmin --help | --version\n");
 }
 
@@ -317,6 +320,22 @@ int check(const Args &a)
     return r.balanced() ? 0 : 1;
 }
 
+int pinyin(const Args &a)
+{
+    if (!a.positional.isEmpty())
+        return usage();
+    vt::TDM dm(vt::DataFolder::resolve(a.options.value(QStringLiteral("data-dir"))));
+    if (!openFolderDatabase(dm))
+        return 1;
+    int changed = 0;
+    if (const vt::OpResult r = vt::RecomputeGoodsPinyin(dm.db(), &changed); !r) {
+        err() << r.message << "\n";
+        return 1;
+    }
+    out() << "已重算" << changed << "个商品的拼音简码" << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -361,6 +380,8 @@ int main(int argc, char *argv[])
         rc = restore(a);
     else if (cmd == QLatin1String("check"))
         rc = check(a);
+    else if (cmd == QLatin1String("pinyin"))
+        rc = pinyin(a);
     else
         rc = usage();
     out().flush();

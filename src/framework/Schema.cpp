@@ -1,6 +1,7 @@
 #include "Schema.h"
 #include "ConnectionFacts.h"
 #include "DayTotals.h"
+#include "PinyinSearch.h"
 #include "RecordNumber.h"
 #include "TextHelpers.h"
 #include <QDate>
@@ -609,7 +610,7 @@ bool isComplete(Database &db)
     for (const DigitRunBound &b : digitRunBounds())
         if (!textsearch::digitBoundKept(db, b))
             return false;
-    if (!daytotals::present(db))
+    if (!daytotals::present(db) || !pinyinsearch::present(db))
         return false;
     if (db.dialect().isPostgres() && !hasLogFunction(db))
         return false;
@@ -889,6 +890,7 @@ void ensure(Database &db)
         roundStoredMoney(db);
     // After the rounding: a new day table is summed from the rounded documents.
     daytotals::ensure(db);
+    pinyinsearch::ensure(db);
     ensureLogFunction(db);
     seed(db);
     db.run(QStringLiteral("UPDATE vt_schema SET version=?"), {kCurrentVersion});

@@ -5,6 +5,7 @@
 #include "framework/Database.h"
 #include "framework/Money.h"
 #include "framework/Pinyin.h"
+#include "framework/PinyinSearch.h"
 #include "framework/RecordNumber.h"
 #include "framework/Schema.h"
 #include "framework/UpdateEverywhere.h"
@@ -418,6 +419,8 @@ OpResult SaveGoods(TDM &dm, const GoodsEdit &edit, qint64 *newId)
             if (changed && !text(o, QStringLiteral("编号")).isEmpty())
                 propagateIdentity(db, o, number, name, barcode, aux, attribute);
         }
+        // The name as stored, for the search by its other readings.
+        pinyinsearch::note(db, {db.scalar(QStringLiteral("SELECT 名称 FROM 商品档案 WHERE ID=?"), {id}).toString()});
         tx.commit();
     } catch (const DbError &e) {
         return OpResult::fail(e.message());
@@ -515,12 +518,61 @@ OpResult FillMissingGoodsPinyin(TDM &dm, int *filled)
             db.run(QStringLiteral("UPDATE 商品档案 SET 拼音简码=? WHERE ID=?"), {code, r.first});
             ++n;
         }
+        // Imported names become searchable by their other readings too.
+        pinyinsearch::noteMissing(db);
         tx.commit();
     } catch (const DbError &e) {
         return OpResult::fail(e.message());
     }
     if (filled)
         *filled = n;
+    return OpResult::success();
+}
+
+OpResult RecomputeGoodsPinyin(Database &db, int *changed)
+{
+    int n = 0;
+    try {
+        Transaction tx(db);
+        struct Row {
+            qint64 id;
+            QString code;
+        };
+        QList<Row> rows;
+        QSqlQuery q = db.run(QStringLiteral("SELECT ID,名称,拼音简码 FROM 商品档案 WHERE 名称 IS NOT NULL"));
+        while (q.next()) {
+            const QString name = q.value(1).toString();
+            const QString stored = q.value(2).toString().trimmed();
+            if (stored.isEmpty() || stored != EarlierPinyinInitials(name))
+                continue;
+            const QString code = PinyinInitials(name);
+            if (code != stored)
+                rows.append({q.value(0).toLongLong(), code});
+        }
+        q.finish();
+        for (const Row &r : rows)
+            db.run(QStringLiteral("UPDATE 商品档案 SET 拼音简码=? WHERE ID=?"), {r.code, r.id});
+        pinyinsearch::noteMissing(db);
+        tx.commit();
+        n = int(rows.size());
+    } catch (const DbError &e) {
+        return OpResult::fail(e.message());
+    }
+    if (changed)
+        *changed = n;
+    return OpResult::success();
+}
+
+OpResult RecomputeGoodsPinyin(TDM &dm, int *changed)
+{
+    if (!dm.HasRight(kGoodsWriteRight))
+        return OpResult::fail(kMsgNoRight);
+    int n = 0;
+    if (const OpResult r = RecomputeGoodsPinyin(dm.db(), &n); !r)
+        return r;
+    dm.WriteOperationLog(QStringLiteral("重算[商品拼音简码],共%1个商品").arg(n));
+    if (changed)
+        *changed = n;
     return OpResult::success();
 }
 

@@ -111,4 +111,11 @@ OpResult ClearGoodsStock(TDM &dm);
 // goods lookup finds them by it. One transaction; returns the number of rows filled.
 OpResult FillMissingGoodsPinyin(TDM &dm, int *filled = nullptr);
 
+// After an upgrade that reads names by word: the rows whose 拼音简码 is still the code the
+// earlier character-by-character reading made of their name get the code of today's
+// reading; codes a shop typed or corrected by hand stay. One transaction; `changed` gets
+// the number of rows whose code changed. The TDM form needs "商品档案_读写" and logs.
+OpResult RecomputeGoodsPinyin(Database &db, int *changed);
+OpResult RecomputeGoodsPinyin(TDM &dm, int *changed = nullptr);
+
 } // namespace vt

@@ -4,6 +4,7 @@
 #include "app/Parameters.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
+#include "framework/PinyinSearch.h"
 #include "framework/QueryCondition.h"
 #include "framework/Schema.h"
 #include "framework/TextSearch.h"
@@ -171,6 +172,16 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
             index = {QStringLiteral("ID=0"), {}};
     }
 
+    // The names a code of letters stands for read in their other ways (重庆 typed ZQ as well
+    // as CQ): one more range of a small index, joined to the 拼音简码 term.
+    const SqlCondition otherReadings = containing.contains(QStringLiteral("拼音简码"))
+        ? pinyinsearch::namesTypedAs(db, t) : SqlCondition();
+    const auto withOtherReadings = [&otherReadings](SqlCondition check) {
+        if (!otherReadings.sql.isEmpty())
+            check = {QStringLiteral("(%1 OR %2)").arg(check.sql, otherReadings.sql), check.binds + otherReadings.binds};
+        return check;
+    };
+
     GoodsQuery q;
     QStringList terms;
     for (const QString &c : order) {
@@ -180,7 +191,9 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
     if (index.sql.isEmpty()) {
         // A walk over the rows (short term, no index) or PostgreSQL's planner: one term each.
         for (const QString &c : containing) {
-            const SqlCondition check = textsearch::containsCheck(db, c, t, true);
+            SqlCondition check = textsearch::containsCheck(db, c, t, true);
+            if (c == QStringLiteral("拼音简码"))
+                check = withOtherReadings(check);
             terms << check.sql;
             q.m_headBinds += check.binds;
         }
@@ -206,15 +219,19 @@ GoodsQuery FindGoodsSql(const Database &db, const GoodsFilter &filter, const QSt
     QStringList checks;
     QVariantList checkBinds;
     for (const QString &c : containing) {
-        const SqlCondition check = textsearch::containsCheck(db, c, t, false);
+        SqlCondition check = textsearch::containsCheck(db, c, t, false);
+        if (c == QStringLiteral("拼音简码"))
+            check = withOtherReadings(check);
         checks << check.sql;
         checkBinds += check.binds;
     }
+    // The rows found by their other readings are not among the index's candidates.
+    index = withOtherReadings(index);
     terms << QStringLiteral("(%1 AND (%2").arg(index.sql, checks.join(QStringLiteral(" OR ")));
     q.m_headBinds += index.binds + checkBinds;
     q.m_head = terms.join(QStringLiteral(" OR "));
     q.m_close = QStringLiteral("))");
-    if (index.sql == QStringLiteral("ID=0")) {
+    if (index.sql == QStringLiteral("ID=0") || index.sql.startsWith(QStringLiteral("(ID=0 OR "))) {
         // Only the exact terms can match: a handful of rows, found the same way whatever the term.
         q.m_matchesFirst = db.dialect().isPostgres();
         q.m_planFixed = true;

@@ -104,6 +104,9 @@ TfrmSpRec::TfrmSpRec(TDM &dm, Variant variant, QWidget *parent)
     m_modify = addAction(QStringLiteral(" 修改 "), [this] { modifyCurrent(); });
     m_delete = addAction(QStringLiteral(" 删除 "), [this] { deleteCurrent(); });
     m_clear = addAction(QStringLiteral(" 清仓 "), [this] { clearStock(); });
+    m_recode = addAction(QStringLiteral(" 重算简码 "), [this] { recomputePinyin(); });
+    m_recode->setObjectName(QStringLiteral("actRecomputePinyin"));
+    m_recode->setToolTip(QStringLiteral("按词语读音重算自动生成的拼音简码（手工改过的简码不变）"));
     m_cancel = addAction(QStringLiteral(" 注销 "), [this] { setSelectedCancelled(true); });
     m_restore = addAction(QStringLiteral(" 恢复 "), [this] { setSelectedCancelled(false); });
     m_labels = addAction(QStringLiteral(" 标签 "), [] {});
@@ -175,7 +178,7 @@ void TfrmSpRec::afterLoad()
     const bool canWrite = m_dm.HasRight(kGoodsWriteRight);
     // What each variant offers; the report modes have hidden the editing actions already.
     if (m_variant != Variant::All) {
-        for (QAction *a : {m_add, m_modify, m_delete, m_labels})
+        for (QAction *a : {m_add, m_modify, m_delete, m_labels, m_recode})
             a->setVisible(false);
         m_cancel->setVisible(management && m_variant == Variant::CancelGoods);
         m_restore->setVisible(management && m_variant == Variant::RestoreGoods);
@@ -187,6 +190,7 @@ void TfrmSpRec::afterLoad()
     m_modify->setEnabled(rows && canWrite);
     m_delete->setEnabled(rows && canWrite);
     m_clear->setEnabled(rows && canWrite);
+    m_recode->setEnabled(rows && canWrite);
     m_import->setEnabled(m_add->isVisible() && m_add->isEnabled());
     if (QAction *print = toolBar()->findChild<QAction *>(QStringLiteral("actPrint")))
         print->setEnabled(rows);
@@ -302,6 +306,22 @@ void TfrmSpRec::clearStock()
     }
     ui::showInfo(this, r.message);
     showAll();
+}
+
+void TfrmSpRec::recomputePinyin()
+{
+    if (!m_recode->isVisible() || !m_recode->isEnabled())
+        return;
+    int changed = 0;
+    const OpResult r = RecomputeGoodsPinyin(m_dm, &changed);
+    if (!r) {
+        ui::showError(this, r.message);
+        return;
+    }
+    ui::showInfo(this, changed == 0 ? QStringLiteral("没有需要重算的拼音简码")
+                                    : QStringLiteral("已重算%1个商品的拼音简码（手工修改过的简码保持不变）").arg(changed));
+    if (changed > 0)
+        showAll();
 }
 
 void TfrmSpRec::setSelectedCancelled(bool cancelled)

@@ -24,6 +24,8 @@ public:
     void modifyCurrent();
     void deleteCurrent();
     void clearStock();
+    // Recomputes the 拼音简码 left as the earlier automatic code; tells how many changed.
+    void recomputePinyin();
     void setSelectedCancelled(bool cancelled);
     void importExcel();
     // "打印标签": the labels of the selected rows when two or more are selected, else of the
@@ -51,6 +53,7 @@ private:
     QAction *m_modify = nullptr;
     QAction *m_delete = nullptr;
     QAction *m_clear = nullptr;
+    QAction *m_recode = nullptr;
     QAction *m_cancel = nullptr;
     QAction *m_restore = nullptr;
     QAction *m_import = nullptr;

@@ -1,5 +1,8 @@
 #include "framework/Pinyin.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
 #include <QStringDecoder>
 #include <gtest/gtest.h>
 
@@ -20,7 +23,7 @@ TEST(PinyinInitials, GivesSearchCodeForMixedText)
         {"维拓会员", "WTHY"},
         {"绿茶", "LC"},                     // lǜ: ü must not lose the syllable
         {"丂龍", "KL"},                     // GBK-only codes outside GB2312
-        {"银行", "YX"},                     // first (usual) reading of a polyphone
+        {"行", "X"},                        // a character alone: its usual reading
         // one-byte characters: kept symbols pass, the rest vanish, letters upper-cased
         {"a b,c_d", "ABCD"},
         {"!\"#$%&()*+-.:<>?@[]^", "!\"#$%&()*+-.:<>?@[]^"},
@@ -56,8 +59,8 @@ TEST(PinyinInitials, GivesSearchCodeForMixedText)
             << "text: " << c.text;
 }
 
-// Goods names are searched by the initials a cashier says: each character's usual reading,
-// not the first one a dictionary lists.
+// Goods names are searched by the initials a cashier says: words as they are read, other
+// characters by their usual reading, not the first one a dictionary lists.
 TEST(PinyinInitials, GoodsNamesUseTheUsualReading)
 {
     const Case cases[] = {
@@ -73,7 +76,8 @@ TEST(PinyinInitials, GoodsNamesUseTheUsualReading)
         {"乐事薯片", "LSSP"},
         {"曲奇饼干", "QQBG"},
         {"方便面", "FBM"},
-        {"银行", "YX"},
+        {"银行", "YH"},
+        {"行走", "XZ"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(vt::PinyinInitials(QString::fromUtf8(c.text)), QString::fromUtf8(c.initials)) << "text: " << c.text;
@@ -111,6 +115,59 @@ TEST(PinyinInitials, FollowsGb2312PinyinOrder)
                 << "GBK " << std::hex << code << " " << hanzi.toStdString();
         }
     }
+}
+
+// A few hundred goods names of a supermarket, a restaurant, a salon and a pharmacy, with the
+// code a shop assistant types for each (data/pinyin_goods.tsv). Where the word list and a
+// shop honestly read a name differently, the program's code is listed with the reason.
+TEST(PinyinInitials, GoodsNamesAsAShopAssistantTypesThem)
+{
+    const std::map<QString, std::pair<QString, const char *>> disputes = {
+        // {name, {program's code, why}}
+    };
+    QFile f(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/pinyin_goods.tsv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    int names = 0;
+    QStringList wrong;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QStringList cols = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(cols.size(), 2) << line.toStdString();
+        ++names;
+        const QString got = vt::PinyinInitials(cols.at(0));
+        const auto dispute = disputes.find(cols.at(0));
+        const QString expected = dispute != disputes.end() ? dispute->second.first : cols.at(1);
+        if (got != expected)
+            wrong << cols.at(0) + QLatin1Char(' ') + got + QStringLiteral(" (") + cols.at(1) + QLatin1Char(')');
+    }
+    EXPECT_GE(names, 300);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
+}
+
+// The code earlier versions made (every character alone) tells a stored code nobody
+// corrected; the search codes are every reading of every character, the usual one first.
+TEST(PinyinInitials, EarlierCodesAndCodesOfEveryReading)
+{
+    const Case earlier[] = {
+        {"重庆小面", "ZQXM"}, {"银行卡套", "YXKT"}, {"音乐盒", "YLH"}, {"老干妈风味豆豉", "LGMFWDS"},
+        {"可口可乐 500ml", "KKKL500ML"}, {"番茄酱", "FQJ"},
+    };
+    for (const Case &c : earlier)
+        EXPECT_EQ(vt::EarlierPinyinInitials(QString::fromUtf8(c.text)), QString::fromUtf8(c.initials)) << c.text;
+
+    const QStringList cq = vt::PinyinInitialsVariants(QStringLiteral("重庆小面"));
+    ASSERT_FALSE(cq.isEmpty());
+    EXPECT_EQ(cq.first(), QStringLiteral("CQXM"));
+    EXPECT_TRUE(cq.contains(QStringLiteral("ZQXM")));
+    const QStringList yh = vt::PinyinInitialsVariants(QStringLiteral("银行"));
+    EXPECT_EQ(yh.first(), QStringLiteral("YH"));
+    EXPECT_TRUE(yh.contains(QStringLiteral("YX")));
+    EXPECT_EQ(vt::PinyinInitialsVariants(QStringLiteral("可口可乐 500ml")).first(), QStringLiteral("KKKL500ML"));
+    EXPECT_EQ(vt::PinyinInitialsVariants(QStringLiteral("ABC 123")), QStringList{QStringLiteral("ABC123")});
+    // A long name of many characters with several readings stays within the cap.
+    EXPECT_EQ(vt::PinyinInitialsVariants(QStringLiteral("长长长长长长长长长长"), 16).size(), 16);
 }
 
 } // namespace

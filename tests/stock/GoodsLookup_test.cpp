@@ -1,7 +1,9 @@
 #include "stock/GoodsFixture.h"
 #include "stock/GoodsLookup.h"
 #include "stock/ScannedGoods.h"
+#include "framework/PinyinSearch.h"
 #include "framework/Schema.h"
+#include "stock/Goods.h"
 #include "framework/TextSearch.h"
 #include "support/TestDb.h"
 #include <QSqlQuery>
@@ -118,6 +120,68 @@ TEST_P(GoodsLookupDb, RowsForEachFilterWithAndWithoutTheIndex)
         for (const LookupCase &c : cases)
             EXPECT_EQ(lookup(c.filter, c.text), c.expected) << c.what << " (pass " << pass << ")";
     }
+}
+
+// A code typed by another reading of a name's characters finds it (重庆 by ZQ as well as by
+// its stored CQ), with the trigram index and without; a text no other reading serves gives
+// the same rows as before, and a caller's condition still binds to the pinyin term.
+TEST_P(GoodsLookupDb, CodesOfOtherReadingsFindTheName)
+{
+    addGoods(db(), {"0000031", "重庆小面", "", "", "CQXM"});
+    addGoods(db(), {"0000032", "银行卡套", "", "", "YHKT"});
+    addGoods(db(), {"0000033", "音乐盒", "", "", "YYH", true});
+    addGoods(db(), {"0000034", "正气水", "", "", "ZQS"});
+    EXPECT_EQ(pinyinsearch::noteMissing(db()), 14);   // every goods name once
+    EXPECT_EQ(pinyinsearch::noteMissing(db()), 0);
+    const GoodsFilter all;
+    const LookupCase cases[] = {
+        {"stored code", all, "CQ", {"0000031"}},
+        {"other reading of 重", all, "zq", {"0000031", "0000034"}},
+        {"other reading, longer", all, "ZQXM", {"0000031"}},
+        {"inside the code", all, "qxm", {"0000031"}},
+        {"银行 by YH, and 音乐盒's YYH", all, "YH", {"0000032", "0000033"}},
+        {"银行 by YX", all, "yxkt", {"0000032"}},
+        {"音乐 by YL", all, "YLH", {"0000033"}},
+        {"same rows as before", all, "KKKL", {"0000001", "KL01"}},
+        {"same rows as before, name", all, "可乐", {"0000001", "0000002", "0000007"}},
+        {"only pinyin", only(false, false, false, false, true), "ZQX", {"0000031"}},
+        {"pinyin off", only(true, true, true, true, false), "ZQX", {}},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            textsearch::drop(db(), goodsIndex());
+        for (const LookupCase &c : cases)
+            EXPECT_EQ(lookup(c.filter, c.text), c.expected) << c.what << " (pass " << pass << ")";
+        EXPECT_EQ(lookup(all, QStringLiteral("YLH"), true), QStringList{}) << pass;   // cancelled: the caller's condition holds
+    }
+    // A renamed goods is noted again by the goods editor's save; here by hand.
+    db().run(QStringLiteral("UPDATE 商品档案 SET 名称='长城干红' WHERE 编号='0000031'"));
+    pinyinsearch::note(db(), {QStringLiteral("长城干红")});
+    EXPECT_EQ(lookup(all, QStringLiteral("ZCGH")), QStringList{"0000031"});
+}
+
+// Codes still as the earlier version made them change; codes a shop typed stay.
+TEST_P(GoodsLookupDb, RecomputeChangesOnlyTheEarlierAutomaticCodes)
+{
+    addGoods(db(), {"0000041", "重庆小面", "", "", "ZQXM"});           // earlier automatic
+    addGoods(db(), {"0000042", "老干妈风味豆豉", "", "", "LGMFWDS"});    // earlier automatic (豉 shì)
+    addGoods(db(), {"0000043", "银行卡套", "", "", "KT"});              // typed by hand
+    addGoods(db(), {"0000044", "音乐盒", "", "", "YYH"});               // already today's code
+    int changed = -1;
+    ASSERT_TRUE(RecomputeGoodsPinyin(db(), &changed).ok);
+    EXPECT_EQ(changed, 2);
+    const auto code = [this](const char *number) {
+        return db().scalar(QStringLiteral("SELECT 拼音简码 FROM 商品档案 WHERE 编号=?"), {QString::fromLatin1(number)}).toString();
+    };
+    EXPECT_EQ(code("0000041"), QStringLiteral("CQXM"));
+    EXPECT_EQ(code("0000042"), QStringLiteral("LGMFWDC"));
+    EXPECT_EQ(code("0000043"), QStringLiteral("KT"));
+    EXPECT_EQ(code("0000044"), QStringLiteral("YYH"));
+    EXPECT_EQ(code("0000001"), QStringLiteral("KKKL"));
+    ASSERT_TRUE(RecomputeGoodsPinyin(db(), &changed).ok);
+    EXPECT_EQ(changed, 0);
+    // The goods are searchable by their other readings afterwards.
+    EXPECT_EQ(lookup(GoodsFilter(), QStringLiteral("YXKT")), QStringList{"0000043"});
 }
 
 // A caller's " and 是否注销=false" binds to the last OR term only: a cancelled item typed

@@ -3,6 +3,7 @@
 #include "framework/widgets/Messages.h"
 #include "stock/Goods.h"
 #include "stock/GoodsClasses.h"
+#include "stock/GoodsLookup.h"
 #include "stock/TfrmLabelPreview.h"
 #include "stock/TfrmSpInfo.h"
 #include "stock/TfrmSpRec.h"
@@ -381,4 +382,28 @@ TEST(TfrmSpRec, LabelsOfTheFilterOrOfTheSelectedRows)
     ASSERT_TRUE(active.applyMode(ListMode::Management));
     EXPECT_FALSE(action(active, QStringLiteral("act标签"))->isVisible());
     EXPECT_FALSE(action(active, QStringLiteral("actPrintLabels"))->isEnabled());
+}
+
+TEST(TfrmSpRec, RecomputeChangesTheEarlierAutomaticCodesAndCountsThem)
+{
+    test::TestModule m(DbKind::Sqlite);
+    TDM &dm = *m.dm;
+    addClass(dm, kAttrGoods, QStringLiteral("食品"));
+    AllRights rights(dm);
+    addGoods(dm, QStringLiteral("1"), QStringLiteral("重庆小面"), kAttrGoods, QStringLiteral("食品"),
+             {{QStringLiteral("拼音简码"), QStringLiteral("ZQXM")}});   // as the earlier version made it
+    addGoods(dm, QStringLiteral("2"), QStringLiteral("厦门馅饼"), kAttrGoods, QStringLiteral("食品"),
+             {{QStringLiteral("拼音简码"), QStringLiteral("XMB")}});    // corrected by hand
+    ui::MessageRecorder boxes;
+    TfrmSpRec list(dm);
+    list.show();
+    ASSERT_TRUE(list.applyMode(ListMode::Management));
+    action(list, QStringLiteral("actRecomputePinyin"))->trigger();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("已重算1个商品的拼音简码（手工修改过的简码保持不变）"));
+    EXPECT_EQ(m.db().scalar(QStringLiteral("SELECT 拼音简码 FROM 商品档案 WHERE 编号='1'")).toString(), QStringLiteral("CQXM"));
+    EXPECT_EQ(m.db().scalar(QStringLiteral("SELECT 拼音简码 FROM 商品档案 WHERE 编号='2'")).toString(), QStringLiteral("XMB"));
+    action(list, QStringLiteral("actRecomputePinyin"))->trigger();
+    EXPECT_EQ(boxes.lastText(), QStringLiteral("没有需要重算的拼音简码"));
+    // Saved through the editor's operation, the name is found by its other readings too.
+    EXPECT_EQ(goodsNumbers(m.db(), FindGoodsSql(m.db(), GoodsFilter(), QStringLiteral("SMXB")), 10), QStringList{QStringLiteral("2")});
 }
