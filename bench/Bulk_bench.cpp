@@ -10,7 +10,8 @@
 //       table's triggers firing as they do for the import), x_bare, and per_10k_s (seconds
 //       per 10 000 rows: flat when linear).
 // Wall and the benchmark thread's CPU time are both printed (on PostgreSQL the server's
-// work is in the wall time only). VT_BENCH_BULK_MAX caps the largest size.
+// work is in the wall time only). VT_BENCH_BULK_MAX caps the largest size;
+// VT_BENCH_BULK_NO_BARE=1 leaves the bare insert out (it deletes the imported rows first).
 #include "app/TDM.h"
 #include "framework/ExcelExport.h"
 #include "framework/ExcelImport.h"
@@ -132,6 +133,8 @@ void BM_Import(benchmark::State &state, DbKind kind, bool members)
             return;
         }
         // Bare: the same rows, deleted and inserted again by one prepared statement.
+        if (qEnvironmentVariableIsSet("VT_BENCH_BULK_NO_BARE"))
+            continue;
         const Rows rows = readRows(dm.db(), table);
         dm.db().run(QStringLiteral("DELETE FROM %1 WHERE 编号 LIKE '0001%'").arg(table));
         QStringList marks(rows.columns.size(), QStringLiteral("?"));
@@ -158,7 +161,8 @@ void BM_Import(benchmark::State &state, DbKind kind, bool members)
     }
     const double it = double(state.iterations());
     state.counters["bare_s"] = bareWall / it;
-    state.counters["x_bare"] = importWall / bareWall;
+    if (bareWall > 0)
+        state.counters["x_bare"] = importWall / bareWall;
     state.counters["cpu_s"] = importCpu / it;
     state.counters["bare_cpu_s"] = bareCpu / it;
     state.counters["per_10k_s"] = importWall / it / (n / 10000.0);

@@ -455,7 +455,7 @@ bool pgTableWithTrigger(const Database &db, const QString &table)
 bool pgGramFunctionCurrent(const Database &db, const GramIndex &ix)
 {
     return db.scalar(QStringLiteral("SELECT 1 FROM pg_proc WHERE pronamespace=current_schema()::regnamespace AND proname=? "
-                                    "AND prosrc LIKE ?"),
+                                    "AND prosrc LIKE ? AND proconfig @> ARRAY['enable_seqscan=off']"),
                      {gramFunction(ix), QStringLiteral("%gram=ANY(ARRAY(%")})
         .isValid();
 }
@@ -474,7 +474,11 @@ void pgCreateGramFunction(Database &db, const GramIndex &ix)
         unchanged << QStringLiteral("OLD.%1 IS NOT DISTINCT FROM NEW.%1").arg(Dialect::ident(c));
     if (!ix.columns.contains(ix.orderColumn))
         unchanged << QStringLiteral("OLD.%1 IS NOT DISTINCT FROM NEW.%1").arg(order);
-    db.run(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $vtgram$ BEGIN "
+    // The plan of the look-up is made once per session, maybe while the table's figures
+    // still describe it nearly empty (filled since, not yet analysed): a walk over the table
+    // is never the plan wanted here.
+    db.run(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SET enable_seqscan TO off "
+                          "AS $vtgram$ BEGIN "
                           "IF TG_OP='UPDATE' AND %6 THEN RETURN NULL; END IF; "
                           "IF TG_OP IN ('DELETE','UPDATE') THEN "
                           "DELETE FROM %2 WHERE gram=ANY(ARRAY(%4)) AND num=coalesce(OLD.%3,'') AND mid=OLD.ID; END IF; "
