@@ -364,6 +364,7 @@ OpResult SaveParameters(TDM &dm, const ParameterForm &f)
     }
     dm.WriteOperationLog(QStringLiteral("修改[系统参数]"));
     const QString reloadFailed = QStringLiteral("系统参数已经保存，但重新读取时出错：");
+    const QString tillBefore = dm.TillNo.trimmed();
     try {
         LoadParameters(dm);
     } catch (const DbError &e) {
@@ -373,10 +374,12 @@ OpResult SaveParameters(TDM &dm, const ParameterForm &f)
     } catch (const ParameterError &e) {
         return OpResult::fail(reloadFailed + e.message());
     }
-    // The register of workstations follows the till number (the warnings window reads it).
-    try {
-        RegisterWorkstation(dm);
-    } catch (...) {
+    // The register of workstations follows a changed till number (the warnings window reads it).
+    if (dm.TillNo.trimmed() != tillBefore) {
+        try {
+            RegisterWorkstation(dm);
+        } catch (...) {
+        }
     }
     return OpResult::success(QStringLiteral("系统参数保存完毕"));
 }

@@ -665,7 +665,8 @@ TEST_P(HostileDb, CardAndDepositOperationsTakeHostileAmountsAndTexts)
 // Stock documents: quantities and prices as typed, supplier and number as hostile texts.
 TEST_P(HostileDb, StockDocumentsTakeHostileQuantitiesPricesAndTexts)
 {
-    const QStringList inTables{S("商品进货信息"), S("商品档案")};
+    // A delivery's number is claimed for this workstation with its first line.
+    const QStringList inTables{S("商品进货信息"), S("商品档案"), S("单据编号")};
     for (const QString &n : hostileNumbers()) {
         SCOPED_TRACE(n.toStdString());
         guarded(S("purchase quantity"), inTables, [&] {
@@ -674,7 +675,7 @@ TEST_P(HostileDb, StockDocumentsTakeHostileQuantitiesPricesAndTexts)
         guarded(S("purchase price"), inTables, [&] {
             return PostInOutLine(dm(), {InOut::Purchase, S("J1"), S("供应商"), S("G1"), S("1"), n, {}});
         });
-        guarded(S("supplier return"), {S("商品退货信息"), S("商品档案")}, [&] {
+        guarded(S("supplier return"), {S("商品退货信息"), S("商品档案"), S("单据编号")}, [&] {
             return PostInOutLine(dm(), {InOut::Return, S("T1"), S("供应商"), S("G1"), n, S("4"), {}});
         });
         guarded(S("damage"), {S("商品报损"), S("商品档案")}, [&] { return PostDamage(dm(), {S("G1"), n, {}}); });
