@@ -20,6 +20,13 @@ QString S(const char *utf8) { return QString::fromUtf8(utf8); }
 
 qint64 wholeOf(const QVariant &v) { return qRound64(v.toDouble()); }
 
+// The new row's key from its own INSERT … RETURNING: lastval() on PostgreSQL names the
+// last sequence any trigger drew from, not this row's.
+qint64 insertedId(QSqlQuery &q)
+{
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
 // The goods columns a document copies and the values it moves.
 struct GoodsState {
     QString number, barcode, aux, name, attr, type;
@@ -259,11 +266,11 @@ static OpResult PostInOutLineOnce(TDM &dm, const InOutLine &line, InOutPosted *p
         QSqlQuery ins = db.run(S("INSERT INTO ") + n.table +
                                    S(" (店号,单号,商品编号,商品条形码,商品辅助条码,商品名称,商品属性,商品类型,供应商,") + n.quantity +
                                    S(",") + n.price + S(",") + n.total + S(",") + n.date +
-                                   S(",操作员) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                                   S(",操作员) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?) RETURNING ID"),
                                {dm.params.店铺编号.trimmed(), docNo, g->number, g->barcode, g->aux, g->name,
                                 g->attr, g->type, line.supplier.trimmed(), *q, price->toVariant(), total.toVariant(),
                                 dateText(dayOr(line.date)), dm.CurrentOperatorName.trimmed()});
-        out.id = ins.lastInsertId().toLongLong();
+        out.id = insertedId(ins);
         out.docNo = docNo;
         out.quantity = *q;
         out.price = *price;
@@ -422,12 +429,12 @@ static OpResult PostDamageOnce(TDM &dm, const DamageLine &line, qint64 *newId)
         const Money loss = g->purchasePrice.times(double(*q));
         addTotals(db, number, S("报损数量"), *q, S("报损总额"), loss);
         QSqlQuery ins = db.run(S("INSERT INTO 商品报损 (店号,商品编号,商品条形码,商品辅助条码,商品名称,商品属性,商品类型,"
-                                 "报损数量,进货价,损失金额,报损日期,操作员) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                                 "报损数量,进货价,损失金额,报损日期,操作员) VALUES (?,?,?,?,?,?,?,?,?,?,?,?) RETURNING ID"),
                                {dm.params.店铺编号.trimmed(), g->number, g->barcode, g->aux, g->name, g->attr, g->type, *q,
                                 g->purchasePrice.toVariant(), loss.toVariant(), dateText(dayOr(line.date)),
                                 dm.CurrentOperatorName.trimmed()});
         if (newId)
-            *newId = ins.lastInsertId().toLongLong();
+            *newId = insertedId(ins);
         logInside(dm, S("添加新的[商品报损信息],商品属性：") + g->attr + S(";商品编号：") + g->number + S(";商品名称：") +
                           g->name + S(";报损数量：") + QString::number(*q));
         tx.commit();
@@ -556,11 +563,11 @@ static OpResult PostCountOnce(TDM &dm, const CountLine &line, CountPosted *poste
         QSqlQuery ins = db.run(
             S("INSERT INTO 商品盘点 (店号,商品编号,商品条形码,商品辅助条码,商品名称,商品属性,商品类型,电脑记录库存数量,"
               "实际盘点库存数量,进货价,零售价,盘盈数量,盘盈金额,盘亏数量,盘亏金额,盘点日期,操作员) "
-              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?) RETURNING ID"),
             {dm.params.店铺编号.trimmed(), g->number, g->barcode, g->aux, g->name, g->attr, g->type, r, *c,
              g->purchasePrice.toVariant(), g->retailPrice.toVariant(), d.gain, d.gainAmount.toVariant(), d.loss,
              d.lossAmount.toVariant(), dateText(dayOr(line.date)), dm.CurrentOperatorName.trimmed()});
-        out.id = ins.lastInsertId().toLongLong();
+        out.id = insertedId(ins);
         out.recorded = r;
         out.counted = *c;
         out.difference = d;

@@ -227,8 +227,8 @@ protected:
     {
         for (const char *d : {"2019-06-01", "2030-06-01"}) {
             const QString day = QString::fromLatin1(d);
-            db().run(QStringLiteral("INSERT INTO 销售单 (单号,开单时间,总金额) VALUES ('x',?,1)"), {day + QStringLiteral(" 12:00:00")});
-            db().run(QStringLiteral("INSERT INTO 退货单 (单号,开单时间,总金额) VALUES ('x',?,1)"), {day + QStringLiteral(" 12:00:00")});
+            db().run(QStringLiteral("INSERT INTO 销售单 (单号,开单时间,总金额) VALUES (?,?,1)"), {QStringLiteral("x") + day, day + QStringLiteral(" 12:00:00")});
+            db().run(QStringLiteral("INSERT INTO 退货单 (单号,开单时间,总金额) VALUES (?,?,1)"), {QStringLiteral("x") + day, day + QStringLiteral(" 12:00:00")});
             for (const auto &[t, c] : {std::pair{"商品进货信息", "进货日期"}, {"商品退货信息", "退货日期"}, {"会员档案", "登记日期"},
                                        {"会员注销信息", "注销日期"}, {"会员充值", "充值日期"}, {"会员充次", "充次日期"},
                                        {"日常收支信息", "登记日期"}, {"商品盘点", "盘点日期"}, {"商品报损", "报损日期"}})
