@@ -4,6 +4,7 @@
 #include "app/Connection.h"
 #include "app/Initializer.h"
 #include "app/Operators.h"
+#include "app/RightCheck.h"
 #include "app/Secrets.h"
 #include "app/SettingsStore.h"
 #include "app/TDM.h"
@@ -135,7 +136,15 @@ TEST(StoredSecrets, ServerPasswordSealedInTheSettingsStore)
     EXPECT_TRUE(secrets::isSealed(copy.read(QStringLiteral("SqlServer_Pwd")).value_or(QString())));
 }
 
-class SecretsDb : public test::DbTest {};
+class SecretsDb : public test::DbTest {
+protected:
+    // Mail settings and passwords are the administrator's.
+    void SetUp() override
+    {
+        test::DbTest::SetUp();
+        dm().CurrentRights = EveryRight(schema::kAdminName);
+    }
+};
 
 // The mail password is in no backup in clear; its changes and the recipients' go to the log.
 TEST_P(SecretsDb, MailPasswordNotInBackupAndChangesLogged)

@@ -1,5 +1,6 @@
 #include "app/Backup.h"
 #include "app/Operators.h"
+#include "app/RightCheck.h"
 #include "app/TDM.h"
 #include "framework/Schema.h"
 #include "framework/SchemaAudit.h"
@@ -32,6 +33,13 @@ int members(Database &db, const QString &no)
 }
 
 class RestoreDb : public test::DbTest {
+protected:
+    // Restores and password changes are the administrator's.
+    void SetUp() override
+    {
+        test::DbTest::SetUp();
+        dm().CurrentRights = EveryRight(schema::kAdminName);
+    }
 protected:
     QString file(const QString &name)
     {
@@ -134,6 +142,7 @@ protected:
         m_dm = std::make_unique<TDM>(m_dir.filePath(QStringLiteral("data")));
         QString err;
         ASSERT_TRUE(m_dm->openWith(m_settings, &err)) << err.toStdString();
+        m_dm->CurrentRights = EveryRight(schema::kAdminName);
         ASSERT_EQ(db().scalar(QStringLiteral("SELECT current_schema()")).toString(), QStringLiteral("public"));
     }
     void TearDown() override
