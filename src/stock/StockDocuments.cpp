@@ -24,7 +24,9 @@ qint64 wholeOf(const QVariant &v) { return qRound64(v.toDouble()); }
 // last sequence any trigger drew from, not this row's.
 qint64 insertedId(QSqlQuery &q)
 {
-    return q.next() ? q.value(0).toLongLong() : 0;
+    const qint64 id = q.next() ? q.value(0).toLongLong() : 0;
+    q.finish();   // SQLite: a statement left stepping would block the log's savepoint
+    return id;
 }
 
 // The goods columns a document copies and the values it moves.
