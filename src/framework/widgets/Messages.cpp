@@ -40,16 +40,12 @@ struct TypedKey {
 
 // Types the kept keys into the focused field, one scan (up to its Enter) at a time; the
 // next scan follows once the event loop has run, so a box the first one opens holds it.
-// `behind` had the focus when the box came: its window's focus takes the keys when no
-// window is active (yet) once the box is gone.
-void retype(std::shared_ptr<std::vector<TypedKey>> keys, QPointer<QWidget> behind)
+void retype(std::shared_ptr<std::vector<TypedKey>> keys)
 {
     if (keys->empty())
         return;
-    QTimer::singleShot(0, qApp, [keys, behind] {
+    QTimer::singleShot(0, qApp, [keys] {
         QWidget *target = QApplication::focusWidget();
-        if (!target && behind)
-            target = behind->window()->focusWidget() ? behind->window()->focusWidget() : behind.data();
         while (!keys->empty()) {
             const TypedKey k = keys->front();
             keys->erase(keys->begin());
@@ -60,7 +56,7 @@ void retype(std::shared_ptr<std::vector<TypedKey>> keys, QPointer<QWidget> behin
                 QApplication::sendEvent(target, &release);
             }
             if (k.key == Qt::Key_Return || k.key == Qt::Key_Enter) {
-                retype(keys, behind);
+                retype(keys);
                 return;
             }
         }
@@ -139,14 +135,13 @@ Answer ask(QWidget *parent, QMessageBox::Icon icon, const QString &caption, cons
     if (defaultButton == QMessageBox::No)
         box->setEscapeButton(QMessageBox::No);
     auto keys = std::make_shared<std::vector<TypedKey>>();
-    const QPointer<QWidget> behind = QApplication::focusWidget() ? QApplication::focusWidget() : parent;
     Answer a;
     {
         BoxKeys watch(box.get());
         a = answerOf(box->exec());
         *keys = std::move(watch.kept);
     }
-    retype(keys, behind);
+    retype(keys);
     return a;
 }
 
