@@ -12,7 +12,6 @@ using namespace vt;
 
 namespace {
 const QString kZero = QStringLiteral("0");
-const QString kZeroMoney = QStringLiteral("0.00");
 }
 
 TfrmMemHD::TfrmMemHD(TDM &dm, QWidget *parent) : MemberActionWindow(dm, QStringLiteral("TfrmMemHD"), QStringLiteral("会员充次"), parent)
@@ -30,7 +29,6 @@ TfrmMemHD::TfrmMemHD(TDM &dm, QWidget *parent) : MemberActionWindow(dm, QStringL
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         e->setText(kZero);
     }
-    m_amount->setText(kZeroMoney);
     m_amount->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[-0-9.]*")), this));
     m_left->setFocusPolicy(Qt::NoFocus);
 
@@ -38,9 +36,7 @@ TfrmMemHD::TfrmMemHD(TDM &dm, QWidget *parent) : MemberActionWindow(dm, QStringL
         connect(e, &QLineEdit::textEdited, this, &TfrmMemHD::updateTotal);
         connect(e, &QLineEdit::editingFinished, this, &TfrmMemHD::updateTotal);
     }
-    // Enter walks 充次次数 → 赠送次数 → 实充次数 → 充次金额, where it asks to top up;
-    // the remark is reached with Tab.
-    m_confirmOn = m_amount;
+    // Enter walks 充次次数 → 赠送次数 → 实充次数 → 充次金额 → 备注 → 充次(&O).
     finish(QStringLiteral("充次(&O)"), QStringLiteral("ok"), true, QSize(760, 460),
            {m_counts, m_gift, m_credited, m_amount, m_remark});
 }
@@ -106,20 +102,11 @@ void TfrmMemHD::act()
                           .arg(p.number, p.name, QString::number(p.credited), p.amount.toString(), ShortNumber(p.after())));
 }
 
-QString TfrmMemHD::confirmQuestion() const
-{
-    const MemberRow &m = m_frame->member();
-    return QStringLiteral("确定为会员 %1（%2）充次 %3 次，收取 %4 元？(Y/N)")
-        .arg(m.value(QStringLiteral("姓名")).toString().trimmed(), m.value(QStringLiteral("编号")).toString().trimmed(),
-             m_credited->text().trimmed(), m_amount->text().trimmed());
-}
-
 void TfrmMemHD::reset()
 {
     m_frame->memberEdit()->clear();
     m_remark->clear();
-    for (QLineEdit *e : {m_left, m_counts, m_gift, m_credited})
+    for (QLineEdit *e : {m_left, m_counts, m_gift, m_credited, m_amount})
         e->setText(kZero);
-    m_amount->setText(kZeroMoney);
     release();
 }

@@ -21,7 +21,6 @@ public:
 protected:
     void memberFound(const vt::MemberRow &row) override;
     void act() override;
-    QString confirmQuestion() const override;
     void setEditable(bool editable) override;
 
 private:

@@ -40,8 +40,7 @@ TfrmMemHZ::TfrmMemHZ(TDM &dm, QWidget *parent) : MemberActionWindow(dm, QStringL
 
     connect(m_amount, &QLineEdit::textChanged, this, &TfrmMemHZ::updateTotal);
     connect(m_gift, &QLineEdit::textChanged, this, &TfrmMemHZ::updateTotal);
-    // Enter on the amount asks to top up; gift and remark are reached with Tab.
-    m_confirmOn = m_amount;
+    // Enter walks amount → gift → remark → 充值(&O).
     finish(QStringLiteral("充值(&O)"), QStringLiteral("topUp"), true, QSize(760, 440), {m_amount, m_gift, m_remark});
     setTabOrder(m_frame->memberEdit(), m_amount);
     setTabOrder(m_amount, m_gift);
@@ -108,14 +107,6 @@ void TfrmMemHZ::act()
     m_posted->setText(QStringLiteral("已充值：%1 %2　充值金额 %3　赠送金额 %4　卡内余额 %5")
                           .arg(p.number.trimmed(), p.name.trimmed(), p.amount.toString(), p.gift.toString(),
                                p.balanceAfter().toString()));
-}
-
-QString TfrmMemHZ::confirmQuestion() const
-{
-    const MemberRow &m = m_frame->member();
-    return QStringLiteral("确定为会员 %1（%2）充值 %3 元（赠送 %4 元）？(Y/N)")
-        .arg(m.value(QStringLiteral("姓名")).toString().trimmed(), m.value(QStringLiteral("编号")).toString().trimmed(),
-             m_amount->text().trimmed(), m_gift->text().trimmed());
 }
 
 void TfrmMemHZ::reset()

@@ -1,5 +1,4 @@
 #include "TfrmMemWaringRec.h"
-#include "framework/TreeRefill.h"
 #include "TfrmMemWaringInfo.h"
 #include "accounts/Reminders.h"
 #include "app/PostFlag.h"
@@ -11,7 +10,6 @@
 #include "framework/ReportLayout.h"
 #include "framework/TfrmExcelToDataDialog.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
 #include "members/Levels.h"
 #include <QAction>
 #include <QShortcut>
@@ -55,7 +53,6 @@ TfrmMemWaringRec::TfrmMemWaringRec(TDM &dm, QWidget *parent)
     m_delete = addAction(QStringLiteral(" 删除 "), [this] { deleteCurrent(); });
     m_import = addExcelImport(QStringLiteral("EXCEL表导入"), [this] { importExcel(); });
     fillTree();
-    new TreeRefill(this, [this] { fillTree(); });
     connect(tree(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { showTreeNode(item); });
     if (auto *split = qobject_cast<QSplitter *>(tree()->parentWidget()))
         split->setSizes({200, 800});
@@ -178,7 +175,7 @@ void TfrmMemWaringRec::deleteCurrent()
     const int row = currentRow();
     if (row < 0)
         return;
-    if (!ui::askDestructive(this, QStringLiteral("您确定要删除当前的记录信息么？")))
+    if (!ui::askYesNo(this, QStringLiteral("您确定要删除当前的记录信息么？")))
         return;
     const OpResult r = DeleteReminder(m_dm, pages().model()->value(row, QStringLiteral("ID")).toLongLong());
     if (!r)

@@ -56,8 +56,6 @@ TfrmMemYa::TfrmMemYa(TDM &dm, QWidget *parent)
         if (on)
             fillReturn();
     });
-    // Enter on the amount asks to book it; the remark is reached with Tab.
-    m_confirmOn = m_amount;
     finish(QStringLiteral("确定(&O)"), QStringLiteral("ok"), false, QSize(760, 460), {m_amount, m_remark});
 }
 
@@ -91,14 +89,6 @@ void TfrmMemYa::memberFound(const MemberRow &row)
         fillReturn();
     (held ? m_return : m_pay)->setChecked(true);
     focusEdit(m_amount);
-}
-
-QString TfrmMemYa::confirmQuestion() const
-{
-    const MemberRow &m = m_frame->member();
-    return QStringLiteral("确定为会员 %1（%2）%3 %4 元？(Y/N)")
-        .arg(m.value(QStringLiteral("姓名")).toString().trimmed(), m.value(QStringLiteral("编号")).toString().trimmed(),
-             (m_return->isChecked() ? m_return : m_pay)->text(), m_amount->text().trimmed());
 }
 
 void TfrmMemYa::act()

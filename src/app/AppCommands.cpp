@@ -60,10 +60,6 @@ void addAppCommands(CommandTable &t)
         if (TfrmMain *m = frame(h))
             m->openHelp();
     });
-    t.action(help, 20, QStringLiteral("开店准备"), {}, [](CommandHost &h) {
-        if (TfrmMain *m = frame(h))
-            m->showFirstStart(false);
-    });
     t.action(help, 30, QStringLiteral("关于"), {}, [](CommandHost &h) {
         if (TfrmMain *m = frame(h))
             m->showAbout();

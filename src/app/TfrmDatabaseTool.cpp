@@ -6,7 +6,6 @@
 #include "framework/ConnectionKeywords.h"
 #include "framework/Database.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -188,7 +187,7 @@ bool TfrmDatabaseTool::save()
     // A damaged store cannot be written over: offer to set it aside and start a new one.
     QString keptCopy;
     if (vt::SettingsStore::inspect(folder.settingsStore()) == vt::SettingsStore::State::Damaged) {
-        if (!vt::ui::askDestructive(this, damagedStoreText() + QStringLiteral("\n\n是否用新的设置文件替换它？原文件将改名保留。")))
+        if (!vt::ui::askYesNo(this, damagedStoreText() + QStringLiteral("\n\n是否用新的设置文件替换它？原文件将改名保留。")))
             return false;
         if (!vt::SettingsStore::setDamagedAside(folder.settingsStore(), &keptCopy, &err)) {
             vt::ui::showError(this, err);

@@ -2,15 +2,12 @@
 #include "BackupKeeping.h"
 #include "TDM.h"
 #include "HelpPage.h"
-#include "FirstStart.h"
-#include "TfrmFirstStart.h"
 #include "TfrmLoad.h"
 #include "TfrmSysExit.h"
 #include "TfrmSysWaring.h"
 #include "Warnings.h"
 #include "Workstations.h"
 #include "framework/TfrmListBase.h"
-#include "framework/widgets/Questions.h"
 #include "framework/widgets/Messages.h"
 #include "widgets/AppLook.h"
 #include <QCheckBox>
@@ -95,7 +92,6 @@ TfrmMain::TfrmMain(vt::TDM &dm, const vt::CommandTable &commands, QWidget *paren
     area->setBackground(QColor(0x3a, 0x6e, 0xa5));
     m_mdi = area;
     setCentralWidget(m_mdi);
-    qApp->installEventFilter(this);
     buildMenus();
     buildToolBar();
     buildStatusBar();
@@ -103,14 +99,15 @@ TfrmMain::TfrmMain(vt::TDM &dm, const vt::CommandTable &commands, QWidget *paren
 
 TfrmMain::~TfrmMain()
 {
-    // Children outlive this object's members while QWidget tears them down.
-    for (QMdiSubWindow *sub : m_mdi->subWindowList())
+    // Children outlive this object's members while QWidget tears them down; a window
+    // already closed but not yet deleted is no longer in the area's list.
+    for (QMdiSubWindow *sub : findChildren<QMdiSubWindow *>())
         disconnect(sub, &QObject::destroyed, this, nullptr);
 }
 
-QAction *TfrmMain::addCommand(QMenu *menu, const vt::Command &command, QString &usedKeys)
+QAction *TfrmMain::addCommand(QMenu *menu, const vt::Command &command)
 {
-    auto *a = menu->addAction(vt::ui::WithAccessKey(command.caption, usedKeys));
+    auto *a = menu->addAction(command.caption);
     a->setObjectName(command.caption);
     const QStringList rights = command.rights;
     const auto run = command.run;
@@ -143,24 +140,9 @@ bool TfrmMain::runCommand(const QString &caption)
     return true;
 }
 
-TfrmMain::Opener TfrmMain::currentOpener() const
-{
-    QMdiSubWindow *active = m_mdi->activeSubWindow();
-    QWidget *focus = QApplication::focusWidget();
-    return {active, active && active->isAncestorOf(focus) ? focus : nullptr};
-}
-
-void TfrmMain::rememberOpener(QMdiSubWindow *sub)
-{
-    const Opener o = currentOpener();
-    if (o.window && o.window != sub)
-        m_openers.insert(sub, o);
-}
-
 QWidget *TfrmMain::openChild(const QString &key, const std::function<QWidget *()> &make, bool fillClientArea)
 {
     if (QMdiSubWindow *sub = m_children.value(key)) {
-        rememberOpener(sub);
         sub->showNormal();
         m_mdi->setActiveSubWindow(sub);
         sub->raise();
@@ -172,34 +154,12 @@ QWidget *TfrmMain::openChild(const QString &key, const std::function<QWidget *()
     w->setAttribute(Qt::WA_DeleteOnClose);
     // A window that chose its own size keeps it; the others get their layout's size.
     const QSize wanted = (w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint()).expandedTo(w->minimumSizeHint());
-    const Opener opener = currentOpener();
     QMdiSubWindow *sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->installEventFilter(new EscClosesChild(sub));
     sub->setWindowTitle(w->windowTitle());
     m_children.insert(key, sub);
-    if (opener.window)
-        m_openers.insert(sub, opener);
-    connect(sub, &QObject::destroyed, this, [this, key, sub] {
-        m_children.remove(key);
-        // A window may have changed the shop's name.
-        if (!m_closing)
-            refreshCaption();
-        const Opener back = m_openers.take(sub);
-        for (Opener &o : m_openers)
-            if (o.window == sub)
-                o = back;   // whoever this window opened goes back to its own opener
-        if (m_closing || !back.window)
-            return;
-        // After the area has activated a window of its own choosing.
-        QMetaObject::invokeMethod(this, [this, back] {
-            if (!back.window || m_closing)
-                return;
-            m_mdi->setActiveSubWindow(back.window);
-            if (back.focus)
-                back.focus->setFocus(Qt::OtherFocusReason);
-        }, Qt::QueuedConnection);
-    });
+    connect(sub, &QObject::destroyed, this, [this, key] { m_children.remove(key); });
     // A window that closes itself (退出, Esc) takes its frame along; queued, because the
     // frame may itself be the one tearing the window down.
     connect(w, &QObject::destroyed, sub, [sub] { QMetaObject::invokeMethod(sub, &QWidget::close, Qt::QueuedConnection); });
@@ -221,12 +181,8 @@ void TfrmMain::openList(const QString &key, const std::function<vt::TfrmListBase
     if (QMdiSubWindow *sub = m_children.value(key)) {
         // The open window takes the mode of the command that raised it: 会员档案 after a
         // report shows its editing buttons again.
-        if (auto *list = qobject_cast<vt::TfrmListBase *>(sub->widget())) {
-            // The page size may have changed in the parameters since it opened.
-            list->setPageSize(m_dm.params.Pagesize);
+        if (auto *list = qobject_cast<vt::TfrmListBase *>(sub->widget()))
             list->applyMode(mode);
-        }
-        rememberOpener(sub);
         sub->showNormal();
         m_mdi->setActiveSubWindow(sub);
         return;
@@ -276,100 +232,11 @@ void TfrmMain::showStartupWarnings()
         showWarnings(true);
 }
 
-void TfrmMain::showFirstStart(bool startUp)
-{
-    if (startUp && (vt::FirstStartDismissed(m_dm) || vt::FirstStartComplete(vt::FirstStartItems(m_dm))))
-        return;
-    openChild(QStringLiteral("TfrmFirstStart"), [this] { return new TfrmFirstStart(*this); });
-}
-
-QString TfrmMain::helpSection(const QWidget *window)
-{
-    if (!window)
-        return {};
-    QString name = window->objectName();
-    if (!name.startsWith(QLatin1String("Tfrm")))
-        name = QString::fromLatin1(window->metaObject()->className()).section(QLatin1String("::"), -1);
-    static const QList<QPair<QString, QStringList>> sections{
-        {QStringLiteral("till"), {QStringLiteral("TfrmSale"), QStringLiteral("TfrmSaleBack"), QStringLiteral("TfrmSaleJZ"),
-                                  QStringLiteral("TfrmSaleBackJZ"), QStringLiteral("TfrmSaleUp")}},
-        {QStringLiteral("topup"), {QStringLiteral("TfrmMemHZ"), QStringLiteral("TfrmMemHD"), QStringLiteral("TfrmMemYa"),
-                                   QStringLiteral("TfrmMemBiaoMonth"), QStringLiteral("TfrmMemIntDo"), QStringLiteral("TfrmMemBiaoMonthJZ")}},
-        {QStringLiteral("stock"), {QStringLiteral("TfrmInInfo"), QStringLiteral("TfrmInBackInfo"), QStringLiteral("TfrmInRec"),
-                                   QStringLiteral("TfrmInBackRec"), QStringLiteral("TfrmPD"), QStringLiteral("TfrmPDRec"),
-                                   QStringLiteral("TfrmBS"), QStringLiteral("TfrmBSRec"), QStringLiteral("TfrmInModInfo")}},
-        {QStringLiteral("goods"), {QStringLiteral("TfrmSpRec"), QStringLiteral("TfrmSpInfo"), QStringLiteral("TfrmSpClass"),
-                                   QStringLiteral("TfrmInfoSel"), QStringLiteral("TfrmLabelPreview")}},
-        {QStringLiteral("members"), {QStringLiteral("TfrmMemRec"), QStringLiteral("TfrmMemInfo"), QStringLiteral("TfrmQD"),
-                                     QStringLiteral("TfrmMemList"), QStringLiteral("TfrmHyUp"), QStringLiteral("TfrmZMem"),
-                                     QStringLiteral("TfrmMemReCard")}},
-        {QStringLiteral("handover"), {QStringLiteral("TfrmBanMoney")}},
-        {QStringLiteral("rankings"), {QStringLiteral("TfrmSaleSort"), QStringLiteral("TfrmMemSaleSort"),
-                                      QStringLiteral("TfrmSaleClassSort"), QStringLiteral("TfrmMemClassSaleSort")}},
-        {QStringLiteral("firststart"), {QStringLiteral("TfrmFirstStart")}},
-        {QStringLiteral("params"), {QStringLiteral("TfrmParam"), QStringLiteral("TfrmShopInfo"), QStringLiteral("TfrmUserRight"),
-                                    QStringLiteral("TfrmUserClass")}},
-        {QStringLiteral("backup"), {QStringLiteral("TfrmRestoreChoose"), QStringLiteral("TfrmSysExit"),
-                                    QStringLiteral("TfrmSysDataInitialization"), QStringLiteral("TfrmDelTimes")}},
-    };
-    for (const auto &s : sections)
-        if (s.second.contains(name))
-            return s.first;
-    if (qobject_cast<const vt::TfrmListBase *>(window))
-        return QStringLiteral("lists");
-    return QStringLiteral("keys");
-}
-
-bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
-{
-    // F1 (Shift+F1 where a window uses F1 itself) that reached a window unused opens the
-    // help at that window's section.
-    if (event->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        auto *w = qobject_cast<QWidget *>(watched);
-        const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
-        if (w && w->isWindow() && k->key() == Qt::Key_F1 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
-            if (w == this) {
-                QMdiSubWindow *active = m_mdi->activeSubWindow();
-                openHelp(helpSection(active ? active->widget() : nullptr));
-                return true;
-            }
-            if (qobject_cast<QDialog *>(w) && w->objectName() != QLatin1String("HelpDialog")) {
-                showHelpOver(w, helpSection(w));
-                return true;
-            }
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void TfrmMain::showHelpOver(QWidget *dialog, const QString &section)
-{
-    // A modal dialog blocks the main window: the help opens as a window of the dialog.
-    auto *help = new QDialog(dialog);
-    help->setObjectName(QStringLiteral("HelpDialog"));
-    help->setAttribute(Qt::WA_DeleteOnClose);
-    help->setWindowTitle(QStringLiteral("使用帮助"));
-    auto *lay = new QVBoxLayout(help);
-    auto *browser = new QTextBrowser(help);
-    browser->setObjectName(QStringLiteral("HelpPage"));
-    browser->setHtml(vt::builtInHelpPage());
-    if (!section.isEmpty())
-        browser->scrollToAnchor(section);
-    lay->addWidget(browser);
-    help->resize(820, 560);
-    help->show();
-    QMetaObject::invokeMethod(browser, [browser, section] {
-        if (!section.isEmpty())
-            browser->scrollToAnchor(section);
-    }, Qt::QueuedConnection);
-}
-
-void TfrmMain::openHelp(const QString &section)
+void TfrmMain::openHelp()
 {
     // Shown in a window of the program: a desktop without a browser or opener still has help.
     const QString page = vt::ensureHelpPage(m_dm.folder());
-    QWidget *w = openChild(QStringLiteral("HelpPage"), [page] {
+    openChild(QStringLiteral("HelpPage"), [page] {
         auto *browser = new QTextBrowser;
         browser->setObjectName(QStringLiteral("HelpPage"));
         browser->setWindowTitle(QStringLiteral("使用帮助"));
@@ -381,11 +248,6 @@ void TfrmMain::openHelp(const QString &section)
         browser->resize(900, 620);
         return browser;
     });
-    if (auto *browser = qobject_cast<QTextBrowser *>(w); browser && !section.isEmpty()) {
-        browser->scrollToAnchor(section);
-        // Once laid out the anchor's place is known.
-        QMetaObject::invokeMethod(browser, [browser, section] { browser->scrollToAnchor(section); }, Qt::QueuedConnection);
-    }
 }
 
 void TfrmMain::showAbout()
@@ -402,27 +264,16 @@ void TfrmMain::showAbout()
 
 void TfrmMain::buildMenus()
 {
-    // Alt keys of the menu bar: letters no child window's buttons use, so that Alt+letter
-    // is never ambiguous while a child window is in front.
-    static const QHash<QString, QString> keys{
-        {QStringLiteral("系统管理"), QStringLiteral("G")}, {QStringLiteral("基本设置"), QStringLiteral("J")},
-        {QStringLiteral("档案管理"), QStringLiteral("A")}, {QStringLiteral("基本操作"), QStringLiteral("Z")},
-        {QStringLiteral("系统查询"), QStringLiteral("Q")}, {QStringLiteral("系统报表"), QStringLiteral("L")},
-        {QStringLiteral("今日信息"), QStringLiteral("T")}, {QStringLiteral("统计排行"), QStringLiteral("K")},
-        {QStringLiteral("系统维护"), QStringLiteral("W")}, {QStringLiteral("帮助"), QStringLiteral("H")}};
     for (const QString &name : vt::CommandTable::menus()) {
         const std::vector<const vt::Command *> rows = m_commands.menu(name);
         if (rows.empty())
             continue;
-        const QString key = keys.value(name);
-        QMenu *menu = menuBar()->addMenu(key.isEmpty() ? name : name + QStringLiteral("(&") + key + QLatin1Char(')'));
-        menu->setObjectName(QStringLiteral("menu_") + name);
-        QString used;
+        QMenu *menu = menuBar()->addMenu(name);
         for (const vt::Command *c : rows) {
             if (c->isSeparator())
                 menu->addSeparator();
             else
-                addCommand(menu, *c, used);
+                addCommand(menu, *c);
         }
     }
 }
@@ -481,15 +332,10 @@ void TfrmMain::buildStatusBar()
     }
 }
 
-void TfrmMain::refreshCaption()
+void TfrmMain::refreshFromSession()
 {
     if (!m_dm.params.店铺名称.trimmed().isEmpty())
         setWindowTitle(m_dm.params.店铺名称.trimmed());
-}
-
-void TfrmMain::refreshFromSession()
-{
-    refreshCaption();
     m_panels[2]->setText(m_dm.CurrentOperatorName.trimmed());
     m_panels[4]->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
 }
@@ -543,12 +389,6 @@ void TfrmMain::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
         close();
-        return;
-    }
-    // F10 that no window used opens the menu bar, as Alt does.
-    if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::NoModifier && !menuBar()->actions().isEmpty()) {
-        menuBar()->setFocus(Qt::ShortcutFocusReason);
-        menuBar()->setActiveAction(menuBar()->actions().first());
         return;
     }
     QMainWindow::keyPressEvent(e);

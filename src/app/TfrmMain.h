@@ -24,8 +24,6 @@ public:
 
     // Status bar after login and the caption from the loaded parameters.
     void refreshFromSession();
-    // The caption from the shop's name (after 店铺信息 changed it).
-    void refreshCaption();
     void setBackgroundPicture(const QString &file);
     // While the workstation is locked the child windows are out of sight.
     void setWorkCovered(bool covered);
@@ -38,12 +36,7 @@ public:
     QAction *commandAction(const QString &caption) const { return m_actions.value(caption); }
     QMdiArea *mdiArea() const { return m_mdi; }
     void showWarnings(bool startUp);
-    // The help page, at `section` (an anchor of the page) when given.
-    void openHelp(const QString &section = {});
-    // The section of the help page about a window (by its object or class name).
-    static QString helpSection(const QWidget *window);
-    // The first-start checklist; at start only while it is not complete nor dismissed.
-    void showFirstStart(bool startUp);
+    void openHelp();
     void showAbout();
 
     // CommandHost
@@ -63,23 +56,14 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void showHelpOver(QWidget *dialog, const QString &section);
 
 private:
-    QAction *addCommand(QMenu *menu, const vt::Command &command, QString &usedKeys);
+    QAction *addCommand(QMenu *menu, const vt::Command &command);
     void setNavigationVisible(bool on);
     bool checkRights(const QStringList &anyRights);
     void buildMenus();
     void buildToolBar();
     void buildStatusBar();
-    // Closing `sub` gives the front and the focus back to the window that opened or raised it.
-    struct Opener {
-        QPointer<QMdiSubWindow> window;
-        QPointer<QWidget> focus;
-    };
-    Opener currentOpener() const;
-    void rememberOpener(QMdiSubWindow *sub);
 
     vt::TDM &m_dm;
     const vt::CommandTable &m_commands;
@@ -87,7 +71,6 @@ private:
     QToolBar *m_toolBar = nullptr;
     QHash<QString, QAction *> m_actions;
     QHash<QString, QPointer<QMdiSubWindow>> m_children;
-    QHash<QMdiSubWindow *, Opener> m_openers;
     QList<QLabel *> m_panels;
     QCheckBox *m_navBox = nullptr;
     bool m_restart = false;

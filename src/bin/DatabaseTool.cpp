@@ -18,7 +18,6 @@ int main(int argc, char *argv[])
                                             "  --version        显示版本\n"),
                              &rc))
         return rc;
-    vt::ui::preferChineseDates();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("DatabaseTool"));
     vt::ui::setupApplication(app);

@@ -45,7 +45,6 @@ int main(int argc, char *argv[])
                                             "  --version        显示版本\n"),
                              &rc))
         return rc;
-    vt::ui::preferChineseDates();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("维拓会员管理系统"));
     QApplication::setApplicationDisplayName(QStringLiteral("维拓会员管理系统"));
@@ -119,7 +118,6 @@ int main(int argc, char *argv[])
     // Apply the ticked "图形菜单".
     main.navigationBox()->setChecked(true);
     main.showStartupWarnings();
-    main.showFirstStart(true);
 
     rc = app.exec();
     if (main.restartRequested()) {

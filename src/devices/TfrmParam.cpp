@@ -1,6 +1,5 @@
 #include "TfrmParam.h"
 #include "app/TDM.h"
-#include "app/TillOptions.h"
 #include "TfrmPrinterList.h"
 #include "devices/CardDevice.h"
 #include "devices/DeviceTests.h"
@@ -323,13 +322,6 @@ QWidget *TfrmParam::buildBasicTab()
         auto *f = new QFormLayout(other);
         f->addRow(QStringLiteral("当前收银台的编号[三位数]："), m_till);
         f->addRow(QStringLiteral("[分页方式]每页显示记录数："), m_pageSize);
-        // This workstation's till (param.ini), saved with the rest.
-        m_walkInFirst = new QCheckBox(QStringLiteral("每单默认无卡会员（开单即可扫描，结算前仍可输入会员）"));
-        m_walkInFirst->setObjectName(QStringLiteral("walkInFirst"));
-        m_mergeRepeats = new QCheckBox(QStringLiteral("重复扫描同一商品累加到上一行的数量"));
-        m_mergeRepeats->setObjectName(QStringLiteral("mergeRepeats"));
-        f->addRow(m_walkInFirst);
-        f->addRow(m_mergeRepeats);
     }
 
     auto *left = new QVBoxLayout;
@@ -489,9 +481,6 @@ void TfrmParam::showLoaded()
     selectId(m_returnPrice, f.退货时退货价的依据);
     m_pageSize->setText(f.Pagesize);
     m_till->setText(f.收银台编号);
-    const TillOptions till = LoadTillOptions(m_dm);
-    m_walkInFirst->setChecked(till.walkInFirst);
-    m_mergeRepeats->setChecked(till.mergeRepeats);
     m_warnStock->setChecked(f.启动显示库存报警信息);
     m_warnEvents->setChecked(f.启动显示会员事件提醒);
     m_warnDebt->setChecked(f.启动显示欠款会员信息);
@@ -629,7 +618,6 @@ void TfrmParam::save()
         focusField(r.field);
         return;
     }
-    SaveTillOptions(m_dm, {m_walkInFirst->isChecked(), m_mergeRepeats->isChecked()});
     showLoaded();
     ui::showInfo(this, r.message);
 }

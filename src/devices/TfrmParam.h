@@ -80,8 +80,6 @@ private:
     QButtonGroup *m_returnPrice = nullptr;
     QLineEdit *m_pageSize = nullptr;
     QLineEdit *m_till = nullptr;
-    QCheckBox *m_walkInFirst = nullptr;
-    QCheckBox *m_mergeRepeats = nullptr;
     QCheckBox *m_warnStock = nullptr;
     QCheckBox *m_warnEvents = nullptr;
     QCheckBox *m_warnDebt = nullptr;

@@ -429,18 +429,9 @@ struct SeedRow {
     void (*insert)(Database &db);
 };
 
-// The card level a new database starts with.
-const QString kFirstCardLevel = QStringLiteral("普通会员");
-
 void insertWalkInLevel(Database &db)
 {
-    const QString sql = QStringLiteral("INSERT INTO 会员级别 (级别名称,\"积分区间(下限)\",\"积分区间(上限)\",折扣率) VALUES (?,?,?,100)");
-    db.run(sql, {kWalkInName, 0, 0});
-    // A new database also gets a card level to start from, so that the first member can be
-    // saved. Its band is the walk-in level's (no points yet) and it is made after it: of
-    // overlapping bands the later one wins, so an automatic upgrade never moves a new card
-    // member to the walk-in level. Old databases have their walk-in level and never come here.
-    db.run(sql, {kFirstCardLevel, 0, 0});
+    db.run(QStringLiteral("INSERT INTO 会员级别 (级别名称,\"积分区间(下限)\",\"积分区间(上限)\",折扣率) VALUES (?,0,0,100)"), {kWalkInName});
 }
 
 void insertWalkInMember(Database &db)

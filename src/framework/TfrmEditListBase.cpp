@@ -2,12 +2,7 @@
 #include "framework/Database.h"
 #include "framework/widgets/GridFormat.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
-#include <QAbstractSpinBox>
 #include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,67 +11,9 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <functional>
 #include <type_traits>
 
 namespace vt {
-
-namespace {
-
-// Enter in a field of the row being edited moves to the next field that can be typed
-// into, and saves from the last one: no mouse for 保存.
-class EnterSavesRow : public QObject {
-public:
-    EnterSavesRow(QWidget *window, std::function<bool()> editing, std::function<void()> save)
-        : QObject(window), m_window(window), m_editing(std::move(editing)), m_save(std::move(save))
-    {
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != m_window || event->type() != QEvent::KeyPress || !m_editing())
-            return false;
-        auto *k = static_cast<QKeyEvent *>(event);
-        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || (k->modifiers() & ~Qt::KeypadModifier))
-            return false;
-        QWidget *from = m_window->focusWidget();
-        if (!isField(from))
-            return false;
-        for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
-            if (qobject_cast<QAbstractItemView *>(w) || !m_window->isAncestorOf(w))
-                break;   // past the fields
-            if (isField(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
-                w->setFocus(Qt::TabFocusReason);
-                if (auto *e = qobject_cast<QLineEdit *>(w))
-                    e->selectAll();
-                return true;
-            }
-        }
-        m_save();
-        return true;
-    }
-
-private:
-    bool isField(QWidget *w) const
-    {
-        if (!w || !m_window->isAncestorOf(w))
-            return false;
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            return !e->isReadOnly() && !qobject_cast<QComboBox *>(e->parentWidget()) && !qobject_cast<QAbstractSpinBox *>(e->parentWidget());
-        if (auto *c = qobject_cast<QComboBox *>(w))
-            return c->isEnabled();
-        if (auto *s = qobject_cast<QAbstractSpinBox *>(w))
-            return !s->isReadOnly();
-        return false;
-    }
-    QWidget *m_window;
-    std::function<bool()> m_editing;
-    std::function<void()> m_save;
-};
-
-} // namespace
 
 template <class Window>
 TfrmEditListBase<Window>::TfrmEditListBase(const QString &title, const QString &statusFormat, QWidget *parent)
@@ -91,24 +28,14 @@ TfrmEditListBase<Window>::TfrmEditListBase(const QString &title, const QString &
         a->setObjectName(QLatin1String(name));
         return a;
     };
-    // Alt and the letter in brackets; Ins adds as well.
-    const auto keyed = [&](const QString &text, const char *name, Qt::Key key) {
-        QAction *a = action(text + QStringLiteral("(") + QChar(char16_t(key)) + QStringLiteral(")"), name);
-        a->setShortcuts({QKeySequence(Qt::ALT | key)});
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        this->addAction(a);
-        return a;
-    };
-    m_add = keyed(QStringLiteral("添加"), "add", Qt::Key_N);
-    m_add->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_N), QKeySequence(Qt::Key_Insert)});
-    m_modify = keyed(QStringLiteral("修改"), "modify", Qt::Key_E);
-    m_delete = keyed(QStringLiteral("删除"), "delete", Qt::Key_D);
+    m_add = action(QStringLiteral("添加"), "add");
+    m_modify = action(QStringLiteral("修改"), "modify");
+    m_delete = action(QStringLiteral("删除"), "delete");
     bar->addSeparator();
-    m_save = keyed(QStringLiteral("保存"), "save", Qt::Key_S);
-    m_cancel = keyed(QStringLiteral("取消"), "cancel", Qt::Key_C);
+    m_save = action(QStringLiteral("保存"), "save");
+    m_cancel = action(QStringLiteral("取消"), "cancel");
     bar->addSeparator();
-    m_exit = keyed(QStringLiteral("退出"), "exit", Qt::Key_X);
-    new EnterSavesRow(this, [this] { return m_mode != Mode::Browse; }, [this] { save(); });
+    m_exit = action(QStringLiteral("退出"), "exit");
 
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
@@ -284,7 +211,7 @@ void TfrmEditListBase<Window>::cancel()
 template <class Window>
 bool TfrmEditListBase<Window>::confirmRemove(int)
 {
-    return ui::askDestructive(this, QStringLiteral("你确定要删除该记录么？(Y/N)"), QStringLiteral("删除"));
+    return ui::askOkCancel(this, QStringLiteral("你确定要删除该记录么？(Y/N)"), QStringLiteral("删除"));
 }
 
 template <class Window>

@@ -1,6 +1,5 @@
 #include "TfrmExcelItem.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
 #include <QApplication>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -191,7 +190,7 @@ bool TfrmExcelItem::runExport(QWidget *parent, ExcelRowSource &source, const Exp
     const ExcelTargetCheck check = CheckExcelTarget(file, options.appendToExisting);
     if (!check.notice.isEmpty())
         ui::showInfo(parent, check.notice);
-    if (check.askOverwrite && !ui::askDestructive(parent, excelmsg::kOverwrite))
+    if (check.askOverwrite && !ui::askYesNo(parent, excelmsg::kOverwrite))
         return false;
     options.appendToExisting = check.append;
     options.fileName = file;

@@ -1,5 +1,4 @@
 #include "TfrmListBase.h"
-#include "framework/TreeRefill.h"
 #include <QRegularExpression>
 #include "framework/Dialect.h"
 #include "framework/ExcelSource.h"
@@ -10,8 +9,6 @@
 #include "framework/widgets/GridFormat.h"
 #include "framework/widgets/Messages.h"
 #include <QAction>
-#include <QApplication>
-#include <QTreeWidgetItemIterator>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -37,36 +34,6 @@ TfrmListBase::TfrmListBase(Database &db, const QString &paramDir, ListConfig con
     setWindowTitle(m_config.title);
     m_pages.setMainID(m_config.mainId);
     build();
-    // Back from another window (a sale, an editor, another program): the rows may have
-    // changed under this one. The page shown is read again (and the tree filled again),
-    // the current row kept; the counts and sums over the whole filter are left as they are.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (!now || !isAncestorOf(now) || (old && (old == this || isAncestorOf(old))))
-            return;
-        if (m_pages.model()->columnCount() == 0)
-            return;   // nothing shown yet
-        if (m_tree) {
-            auto path = [](QTreeWidgetItem *i) {
-                QStringList p;
-                for (; i; i = i->parent())
-                    p.prepend(i->text(0));
-                return p;
-            };
-            const QStringList current = path(m_tree->currentItem());
-            const QSignalBlocker block(m_tree);
-            for (QObject *c : children())
-                if (auto *refill = dynamic_cast<TreeRefill *>(c))
-                    refill->run();
-            for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
-                if (!current.isEmpty() && path(*it) == current)
-                    m_tree->setCurrentItem(*it);
-        }
-        const int row = currentRow();
-        const qint64 key = row >= 0 ? currentValue(m_config.mainId).toLongLong() : 0;
-        loadSafely([this] { m_pages.reloadCurrentPage(); });
-        if (row >= 0)
-            selectRowOfKey(key, row);
-    });
 }
 
 void TfrmListBase::build()

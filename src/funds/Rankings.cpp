@@ -1,5 +1,4 @@
 #include "Rankings.h"
-#include <cmath>
 #include "framework/Database.h"
 #include <QSqlQuery>
 
@@ -60,16 +59,6 @@ QDate firstSaleDay(const Database &db, const QDate &today)
 {
     const QDateTime first = variantToDateTime(db.scalar(QStringLiteral("SELECT MIN(销售时间) FROM 销售单信息")));
     return first.isValid() ? first.date() : today;
-}
-
-NiceAxis niceWholeAxis(double top)
-{
-    if (!(top > 0))
-        return {};
-    double step = 1;
-    for (int i = 0; std::ceil(top / step) > 8; ++i)
-        step *= (i % 3 == 1) ? 2.5 : 2;   // 1, 2, 5, 10, 20, 50 …
-    return {(std::floor(top / step) + 1) * step, step};
 }
 
 } // namespace vt

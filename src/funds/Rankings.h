@@ -20,15 +20,6 @@ RankCaptions rankCaptions(RankKind kind);
 
 // All groups of the period, best first by amount or by quantity; ties by group name. A sale
 // without a member ranks under an empty name. Throws DbError.
-// The value axis of a chart of whole counts up to `top`: a round step (1, 2, 5, 10, 20 …)
-// giving at most eight intervals, and an end one step above the highest whole multiple not
-// over `top`, so that the tallest bar stays below the last tick.
-struct NiceAxis {
-    double top = 1;
-    double step = 1;
-};
-NiceAxis niceWholeAxis(double top);
-
 QList<RankRow> computeRanking(const Database &db, RankKind kind, const Period &period, bool byAmount);
 // The day of the first sale line, or today when there is none (the history mode's start).
 QDate firstSaleDay(const Database &db, const QDate &today = QDate::currentDate());

@@ -1,10 +1,8 @@
 #include "TfrmEveryDayIORec.h"
-#include "framework/TreeRefill.h"
 #include "TfrmEveryDayIoInfo.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
 #include "funds/DailyIo.h"
 #include <QAction>
 #include <QShortcut>
@@ -37,7 +35,6 @@ TfrmEveryDayIORec::TfrmEveryDayIORec(TDM &dm, QWidget *parent)
                        addAction(QStringLiteral(" 删除 "), [this] { deleteCurrent(); })})
         a->setEnabled(canChange);
     fillTree();
-    new TreeRefill(this, [this] { fillTree(); });
     connect(tree(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { showTreeNode(item); });
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
@@ -95,7 +92,7 @@ void TfrmEveryDayIORec::deleteCurrent()
 {
     if (currentRow() < 0)
         return;
-    if (!ui::askDestructive(this, QStringLiteral("您确定要删除当前的记录信息么？")))
+    if (!ui::askYesNo(this, QStringLiteral("您确定要删除当前的记录信息么？")))
         return;
     const OpResult r = DeleteDailyIo(m_dm, currentValue(QStringLiteral("ID")).toLongLong());
     if (!r)

@@ -33,7 +33,6 @@ TfrmEveryDayIoInfo::TfrmEveryDayIoInfo(TDM &dm, qint64 id, QWidget *parent) : QD
     }
     m_amount = new QLineEdit(this);
     m_amount->setObjectName(kIoFieldAmount);
-    m_amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_info = new QLineEdit(this);
     m_handler = new QLineEdit(this);
     m_registered = new QLineEdit(this);
@@ -94,7 +93,7 @@ void TfrmEveryDayIoInfo::startNew()
     m_date->setText(today);
     m_registered->setText(today);
     m_operator->setText(m_dm.CurrentOperatorName.trimmed());
-    m_amount->setText(QStringLiteral("0.00"));
+    m_amount->clear();
     m_info->clear();
     m_handler->clear();
     m_date->setFocus();

@@ -1,11 +1,9 @@
 #include "TfrmMoneyRec.h"
-#include "framework/TreeRefill.h"
 #include "TfrmMoneyInfo.h"
 #include "TfrmStatTimes.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
 #include "funds/Statistics.h"
 #include <QAction>
 #include <QMenu>
@@ -54,7 +52,6 @@ TfrmMoneyRec::TfrmMoneyRec(TDM &dm, QWidget *parent)
     del->setObjectName(QStringLiteral("actDelete"));
     del->setEnabled(canChange);
     fillTree();
-    new TreeRefill(this, [this] { fillTree(); });
     connect(tree(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { showTreeNode(item); });
     auto *esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);
@@ -150,7 +147,7 @@ void TfrmMoneyRec::deleteCurrent()
 {
     if (currentRow() < 0)
         return;
-    if (!ui::askDestructive(this, QStringLiteral("您确定要删除当前的记录信息么？")))
+    if (!ui::askYesNo(this, QStringLiteral("您确定要删除当前的记录信息么？")))
         return;
     const OpResult r = deleteStatistics(m_dm, currentValue(QStringLiteral("ID")).toLongLong());
     if (!r)

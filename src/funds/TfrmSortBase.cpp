@@ -22,7 +22,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QValueAxis>
-#include <cmath>
 #include <QVBoxLayout>
 
 using namespace vt;
@@ -232,30 +231,11 @@ bool TfrmSortBase::refresh()
             m_pie->append(labels.last(), v);
     }
     m_bars->append(set);
-    // Names stay readable: slanted, a long one shortened (the table beside has it whole).
-    QStringList shown;
-    for (const QString &l : labels)
-        shown << (l.size() > 10 ? l.left(9) + QStringLiteral("…") : l);
     auto *x = new QBarCategoryAxis;
-    x->append(shown);
-    x->setLabelsAngle(shown.size() > 5 ? -35 : 0);
+    x->append(labels);
     auto *y = new QValueAxis;
-    bool whole = !byAmount;
-    for (int i = 0; i < n && whole; ++i)
-        whole = m_rows[i].quantity == std::floor(m_rows[i].quantity);
-    if (whole) {
-        // Counts: whole-number ticks at a round step, the top bar below the last tick.
-        const NiceAxis a = niceWholeAxis(top);
-        y->setRange(0, a.top);
-        y->setTickType(QValueAxis::TicksDynamic);
-        y->setTickAnchor(0);
-        y->setTickInterval(a.step);
-        y->setLabelFormat(QStringLiteral("%.0f"));
-    } else {
-        y->setRange(0, top > 0 ? top * 1.1 : 1);
-        y->applyNiceNumbers();
-        y->setLabelFormat(byAmount ? QStringLiteral("%.2f") : QStringLiteral("%.1f"));
-    }
+    y->setRange(0, top > 0 ? top * 1.1 : 1);
+    y->setLabelFormat(byAmount ? QStringLiteral("%.2f") : QStringLiteral("%.0f"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     m_bars->attachAxis(x);

@@ -1,10 +1,8 @@
 #include "TfrmDataBackup.h"
 #include "Maintenance.h"
 #include "TfrmProgress.h"
-#include "TfrmRestoreChoose.h"
 #include "app/TDM.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,10 +23,6 @@ QString choose(QWidget *parent, bool save, const QString &proposed)
 {
     if (chooserHook())
         return chooserHook()(parent, save, proposed);
-    if (!save) {
-        TfrmRestoreChoose pick(proposed, parent);
-        return pick.exec() == QDialog::Accepted ? pick.chosenFile() : QString();
-    }
     QFileDialog dlg(parent, save ? QStringLiteral("数据备份") : QStringLiteral("数据还原"), proposed, kFilter);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -59,7 +53,7 @@ bool RunDataBackup(TDM &dm, QWidget *parent)
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".vtbak");
     TfrmProgress progress(QStringLiteral("正在进行数据备份操作,请稍候......"), parent);
-    if (QFileInfo::exists(file) && !ui::askDestructive(parent, QStringLiteral("该备份文件已经存在，您是否要覆盖该文件?(Y/N)")))
+    if (QFileInfo::exists(file) && !ui::askYesNo(parent, QStringLiteral("该备份文件已经存在，您是否要覆盖该文件?(Y/N)")))
         return false;
     // The old file is replaced only once the new copy is complete.
     const BackupResult r = BackupData(dm, file);

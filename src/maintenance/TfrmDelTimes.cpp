@@ -3,7 +3,6 @@
 #include "TfrmProgress.h"
 #include "framework/widgets/FormHelpers.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -86,7 +85,7 @@ void TfrmDelTimes::run()
     for (QCheckBox *b : m_boxes)
         if (b->isChecked())
             req.categories << b->text();
-    if (!ui::askDestructive(this, QStringLiteral("您确定要清除该时间段内的数据么?(Y/N)")))
+    if (!ui::askYesNo(this, QStringLiteral("您确定要清除该时间段内的数据么?(Y/N)")))
         return;
     TfrmProgress progress(QStringLiteral("正在清除过期数据,请稍候......"), this);
     const OpResult r = CleanupData(m_dm, req);

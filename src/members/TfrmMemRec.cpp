@@ -1,11 +1,9 @@
 #include "TfrmMemRec.h"
-#include "framework/TreeRefill.h"
 #include "TfrmMemInfo.h"
 #include "app/PostFlag.h"
 #include "app/TDM.h"
 #include "framework/TfrmExcelToDataDialog.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
 #include "members/Levels.h"
 #include "members/MemberRules.h"
 #include "members/Members.h"
@@ -95,7 +93,6 @@ TfrmMemRec::TfrmMemRec(TDM &dm, ListMode mode, QWidget *parent)
     }
 
     fillTree();
-    new TreeRefill(this, [this] { fillTree(); });
     connect(tree(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { showTreeNode(item); });
     if (auto *split = qobject_cast<QSplitter *>(tree()->parentWidget()))
         split->setSizes({200, 800});
@@ -220,7 +217,7 @@ void TfrmMemRec::deleteCurrent()
         ui::showError(this, kMsgWalkInNoDelete);
         return;
     }
-    if (!ui::askDestructive(this, QStringLiteral("您确定要删除当前的记录信息么？")))
+    if (!ui::askYesNo(this, QStringLiteral("您确定要删除当前的记录信息么？")))
         return;
     const OpResult r = DeleteMember(m_dm, pages().model()->value(row, QStringLiteral("ID")).toLongLong());
     if (!r)

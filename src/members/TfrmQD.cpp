@@ -3,7 +3,6 @@
 #include "framework/Schema.h"
 #include "framework/widgets/FormHelpers.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,7 +123,7 @@ bool TfrmQD::confirmRemove(int row)
         ui::showError(this, kMsgLevelWalkInNoDelete);
         return false;
     }
-    return ui::askDestructive(this, QStringLiteral("您确定要删除当前的记录信息么？"));
+    return ui::askYesNo(this, QStringLiteral("您确定要删除当前的记录信息么？"));
 }
 
 OpResult TfrmQD::removeRow(qint64 id)

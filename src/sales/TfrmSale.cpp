@@ -54,11 +54,6 @@ TfrmTicketWindow::Texts saleTexts()
 
 } // namespace
 
-namespace {
-// The customer display's indicator lit with the change after settlement.
-constexpr int kDisplayChangeIndicator = 4;
-} // namespace
-
 TfrmSale::TfrmSale(TDM &dm, CommandHost *host, QWidget *parent)
     : TfrmTicketWindow(dm, host, saleTexts(), parent), m_rules(TicketRules::from(dm.params))
 {
@@ -108,20 +103,9 @@ TfrmSale::TfrmSale(TDM &dm, CommandHost *host, QWidget *parent)
     for (const char *n : {"上一售单应收", "上一售单现付", "上一售单卡付", "上一售单找零"})
         m_labels.value(QString::fromUtf8(n))->setText(kZero);
 
-    m_change = new QLabel(this);
-    m_change->setObjectName(QStringLiteral("bigChange"));
-    QFont big = m_change->font();
-    big.setPointSizeF(big.pointSizeF() * 2.6);
-    big.setBold(true);
-    m_change->setFont(big);
-    m_change->setStyleSheet(QStringLiteral("QLabel { color: #c00000; }"));
-    m_change->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_change->hide();
-
     auto *memberRow = new QHBoxLayout;
     memberRow->addWidget(m_frame, 1);
     auto *side = new QVBoxLayout;
-    side->addWidget(m_change);
     side->addWidget(m_monthly);
     side->addStretch();
     memberRow->addLayout(side);
@@ -164,10 +148,6 @@ void TfrmSale::newTicket()
     m_model->reset();
     showHeader(m_ticket);
     refreshTotals();
-    // Read each time: a change in the parameters applies from the next ticket.
-    m_options = LoadTillOptions(m_dm);
-    if (m_options.walkInFirst)
-        walkIn();
 }
 
 void TfrmSale::refreshTotals()
@@ -192,40 +172,15 @@ void TfrmSale::clearMember()
 
 bool TfrmSale::setTicketMember(const TicketMember &m)
 {
-    if (!m_ticket.setMember(m) && !repriceFor(m))
+    if (!m_ticket.setMember(m))
         return false;
     m_monthly->setVisible(m.monthly);
     return true;
 }
 
-bool TfrmSale::repriceFor(const TicketMember &m)
-{
-    // Only a ticket started as the walk-in's by the till's option takes a member later.
-    if (!m_options.walkInFirst || !m_ticket.member().isWalkIn() || m.isWalkIn())
-        return false;
-    const SaleTicket before = m_ticket;
-    const QList<SaleLine> lines = m_ticket.lines();
-    m_ticket.clearLines();
-    bool ok = bool(m_ticket.setMember(m));
-    for (const SaleLine &l : lines) {
-        if (!ok)
-            break;
-        const auto goods = LoadGoods(m_dm.db(), l.goodsNumber);
-        ok = goods && m_ticket.checkGoods(m_rules, *goods, l.quantity, !l.gift) && addGoods(*goods, l.quantity, l.gift);
-    }
-    if (!ok) {
-        m_ticket = before;
-        return false;
-    }
-    m_model->reset();
-    refreshTotals();
-    return true;
-}
-
 void TfrmSale::memberFound(const MemberRow &row)
 {
-    const bool laterMember = m_options.walkInFirst && m_ticket.member().isWalkIn();
-    if (!laterMember && refuseMemberChange())
+    if (refuseMemberChange())
         return;
     const OpResult status = CheckSaleMember(row);
     if (!status) {
@@ -292,19 +247,6 @@ void TfrmSale::enterGoodsItem(const GoodsItem &item, Quantity q)
 {
     const GoodsItem *goods = &item;
     const bool typed = m_priceSwitch->isChecked() || m_rateSwitch->isChecked();
-    // The same goods scanned again: one line with the quantities added, when the till wants it.
-    if (m_options.mergeRepeats && !typed && !m_giftSwitch->isChecked() && !m_ticket.isEmpty()) {
-        const SaleLine &last = m_ticket.lines().last();
-        if (last.goodsNumber == item.number && !last.gift) {
-            const OpResult merged = m_ticket.changeLastQuantity(m_rules, (last.quantity + q).toString());
-            if (!merged) {
-                showRefusal(merged);
-                return;
-            }
-            linesChanged(false);
-            return;
-        }
-    }
     const OpResult check = m_ticket.checkGoods(m_rules, *goods, q, !typed && !m_giftSwitch->isChecked());
     if (!check) {
         showRefusal(check);
@@ -325,7 +267,10 @@ void TfrmSale::enterGoodsItem(const GoodsItem &item, Quantity q)
         focusField(m_rate);
         return;
     }
-    const OpResult added = addGoods(*goods, q, m_giftSwitch->isChecked());
+    const double categoryRate = m_rules.pricing.promotion && m_rules.pricing.promotionMode == 1
+                                    ? CategoryPromotionRate(m_dm.db(), goods->attribute, goods->category)
+                                    : 100.0;
+    const OpResult added = m_ticket.addPriced(m_rules, *goods, q, m_giftSwitch->isChecked(), categoryRate);
     if (!added) {
         showRefusal(added);
         return;
@@ -333,17 +278,8 @@ void TfrmSale::enterGoodsItem(const GoodsItem &item, Quantity q)
     linesChanged(true);
 }
 
-OpResult TfrmSale::addGoods(const GoodsItem &goods, Quantity q, bool gift)
-{
-    const double categoryRate = m_rules.pricing.promotion && m_rules.pricing.promotionMode == 1
-                                    ? CategoryPromotionRate(m_dm.db(), goods.attribute, goods.category)
-                                    : 100.0;
-    return m_ticket.addPriced(m_rules, goods, q, gift, categoryRate);
-}
-
 void TfrmSale::linesChanged(bool added)
 {
-    m_change->hide();
     if (added)
         m_model->appended();
     else
@@ -410,10 +346,6 @@ void TfrmSale::settle()
     }
     drawerAndReceipt([&] { return PrintSaleReceipt(m_devices, posted.record); });
     newTicket();
-    // The change in large figures (and on the customer display) until the next scan.
-    m_change->setText(QStringLiteral("找零 %1").arg(payment.change.toString()));
-    m_change->show();
-    m_display->show(kDisplayChangeIndicator, payment.change);
     m_labels.value(QStringLiteral("上一售单应收"))->setText(posted.record.total.toString());
     m_labels.value(QStringLiteral("上一售单现付"))->setText(payment.cash.toString());
     m_labels.value(QStringLiteral("上一售单卡付"))->setText(payment.card.toString());

@@ -2,7 +2,6 @@
 #include "sales/PostSale.h"
 #include "sales/SaleTicket.h"
 #include "sales/TfrmTicketWindow.h"
-#include "app/TillOptions.h"
 
 // "商品销售管理": the till. A ticket for one member (or the walk-in member) is built line
 // by line from the goods field (keyboard or scanner), priced by the ticket's rules,
@@ -17,8 +16,6 @@ public:
 
     const vt::SaleTicket &ticket() const { return m_ticket; }
     QCheckBox *giftSwitch() const { return m_giftSwitch; }
-    // The change of the ticket just settled, in large figures until the next scan.
-    QLabel *changeLabel() const { return m_change; }
     // Besides the common panels: "扣计次", "上一售单应收", "上一售单现付", "上一售单卡付",
     // "上一售单找零", "包月".
 
@@ -47,15 +44,9 @@ protected:
 private:
     void memberFound(const vt::MemberRow &row);
     void enterGoodsItem(const vt::GoodsItem &goods, vt::Quantity q);
-    // Prices and adds goods as a new line (the category promotion rate looked up).
-    vt::OpResult addGoods(const vt::GoodsItem &goods, vt::Quantity q, bool gift);
-    // A walk-in ticket taking a member: its lines priced again for the member.
-    bool repriceFor(const vt::TicketMember &m);
 
     vt::TicketRules m_rules;
     vt::SaleTicket m_ticket;
     QCheckBox *m_giftSwitch = nullptr;
     QLabel *m_monthly = nullptr;
-    QLabel *m_change = nullptr;
-    vt::TillOptions m_options;
 };

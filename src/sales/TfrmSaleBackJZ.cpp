@@ -15,6 +15,7 @@ TfrmSaleBackJZ::TfrmSaleBackJZ(Money due, bool walkIn, Money balance, QWidget *p
     m_balance = addField(QStringLiteral("会员卡内余额:"), QStringLiteral("balance"), true);
     if (walkIn) {
         hideCaption(m_balance);
+        m_balance->hide();
     }
     finishForm();
 

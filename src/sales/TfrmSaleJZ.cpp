@@ -30,7 +30,7 @@ TfrmSaleJZ::TfrmSaleJZ(TDM &dm, Money due, std::int64_t countsDue, bool walkIn, 
         m_card->setEnabled(false);
         m_balance->setText(QStringLiteral("0.00"));
         m_counts->setText(QStringLiteral("0"));
-        // The card part means nothing for the walk-in: those rows go.
+        // The card part means nothing for the walk-in: captions and units go.
         hideCaption(m_balance);
         hideCaption(m_counts);
     } else {

@@ -1,5 +1,4 @@
 #include "TfrmSaleRec.h"
-#include "framework/TreeRefill.h"
 #include "app/TDM.h"
 #include "framework/Database.h"
 #include "framework/Dialect.h"
@@ -76,7 +75,6 @@ TfrmSaleRec::TfrmSaleRec(TDM &dm, bool returns, QWidget *parent)
     setWindowTitle(returns ? QStringLiteral("商品退货查询") : QStringLiteral("商品销售查询"));
     setPageSize(dm.params.Pagesize);
     fillTree();
-    new TreeRefill(this, [this] { fillTree(); });
     connect(tree(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { showTreeNode(item); });
     if (auto *split = qobject_cast<QSplitter *>(tree()->parentWidget()))
         split->setSizes({180, 900});

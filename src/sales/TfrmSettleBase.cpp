@@ -45,10 +45,8 @@ QLineEdit *TfrmSettleBase::addField(const QString &caption, const QString &name,
     return edit;
 }
 
-// The whole row goes: a field left without its caption would be a box nobody can read.
 void TfrmSettleBase::hideCaption(QLineEdit *edit)
 {
-    edit->hide();
     for (int r = 0; r < m_grid->rowCount(); ++r) {
         QLayoutItem *item = m_grid->itemAtPosition(r, 1);
         if (!item || item->widget() != edit)

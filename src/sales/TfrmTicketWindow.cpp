@@ -6,7 +6,6 @@
 #include "framework/Dialect.h"
 #include "framework/widgets/FormHelpers.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
 #include "members/TfrmInput.h"
 #include "members/widgets/MemberFrame.h"
 #include "sales/DisplayFeed.h"
@@ -97,7 +96,7 @@ QVariant TicketLinesModel::data(const QModelIndex &index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     const SaleLine &l = m_line(index.row());
-    auto mark = [](bool b) { return b ? QStringLiteral("是") : QStringLiteral("否"); };
+    auto mark = [](bool b) { return b ? QStringLiteral("√") : QString(); };
     switch (f) {
     case No: return index.row() + 1;
     case Goods: return l.goodsNumber;
@@ -169,16 +168,11 @@ void TfrmTicketWindow::buildLines(TicketLinesModel *model, std::initializer_list
     m_view->horizontalHeader()->setStretchLastSection(true);
     for (TicketLinesModel::Field f : hidden)
         m_view->setColumnHidden(model->columnOf(f), true);
+    m_view->setColumnWidth(model->columnOf(TicketLinesModel::No), 44);
+    m_view->setColumnWidth(model->columnOf(TicketLinesModel::Name), 200);
     QFont gridFont = m_view->font();
     gridFont.setPointSizeF(gridFont.pointSizeF() * 1.1);
     m_view->setFont(gridFont);
-    // Room for a whole EAN-13 (and a goods number of the same length) in the larger font.
-    const int code = QFontMetrics(gridFont).horizontalAdvance(QStringLiteral("6901234567892")) + 20;
-    m_view->setColumnWidth(model->columnOf(TicketLinesModel::No), 44);
-    m_view->setColumnWidth(model->columnOf(TicketLinesModel::Name), 200);
-    for (TicketLinesModel::Field f : {TicketLinesModel::Goods, TicketLinesModel::Barcode, TicketLinesModel::AuxBarcode})
-        if (model->columnOf(f) >= 0)
-            m_view->setColumnWidth(model->columnOf(f), code);
 }
 
 void TfrmTicketWindow::buildMemberFrame()
@@ -454,7 +448,7 @@ bool TfrmTicketWindow::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmTicketWindow::closeEvent(QCloseEvent *event)
 {
-    if (lineCount() > 0 && !ui::askDestructive(this, m_texts.closeQuestion)) {
+    if (lineCount() > 0 && !ui::askYesNo(this, m_texts.closeQuestion)) {
         event->ignore();
         return;
     }
@@ -508,7 +502,7 @@ void TfrmTicketWindow::showHeader(const TicketBase &t)
 
 void TfrmTicketWindow::cancelTicket()
 {
-    if (lineCount() > 0 && !ui::askDestructive(this, m_texts.cancelQuestion))
+    if (lineCount() > 0 && !ui::askYesNo(this, m_texts.cancelQuestion))
         return;
     newTicket();
 }
@@ -727,7 +721,7 @@ void TfrmTicketWindow::parkWith(const std::function<OpResult()> &park)
 
 void TfrmTicketWindow::fetchWith(const QString &question, ParkKind kind, const std::function<OpResult(const QString &)> &fetch)
 {
-    if (lineCount() > 0 && !ui::askDestructive(this, question))
+    if (lineCount() > 0 && !ui::askYesNo(this, question))
         return;
     const QString number = TfrmSaleUp::pick(m_dm, kind, this);
     if (number.isEmpty())

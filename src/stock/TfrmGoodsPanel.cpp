@@ -64,8 +64,7 @@ TfrmGoodsPanel::TfrmGoodsPanel(TDM &dm, const QString &serviceMessage, QWidget *
     for (const QString &c : panelColumns()) {
         auto *value = new QLabel(box);
         value->setObjectName(QStringLiteral("val") + c);
-        // A whole EAN-13 (or a goods number as long) fits, frame and margins included.
-        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("6901234567892")) + 16);
+        value->setMinimumWidth(90);
         value->setFrameShape(QFrame::StyledPanel);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         grid->addWidget(new QLabel(c + QLatin1Char(':'), box), i / 3, (i % 3) * 2);
@@ -73,8 +72,6 @@ TfrmGoodsPanel::TfrmGoodsPanel(TDM &dm, const QString &serviceMessage, QWidget *
         m_values.append({c, value});
         ++i;
     }
-    for (int col : {1, 3, 5})
-        grid->setColumnStretch(col, 1);
     outer->addWidget(box);
 }
 

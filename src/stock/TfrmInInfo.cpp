@@ -33,9 +33,6 @@ TfrmInInfo::TfrmInInfo(TDM &dm, InOut kind, QWidget *parent) : QDialog(parent), 
     m_docNo->setObjectName(QStringLiteral("edtDocNo"));
     auto *autoNo = new QPushButton(QStringLiteral("自动生成") + n.word + QStringLiteral("单号"), this);
     autoNo->setObjectName(QStringLiteral("btnAutoNo"));
-    // Never the dialog's default: Enter in any field would take a new number for every line
-    // of one delivery.
-    autoNo->setAutoDefault(false);
     connect(autoNo, &QPushButton::clicked, this, [this] { newDocNo(); });
     m_supplier = new QComboBox(this);
     m_supplier->setObjectName(QStringLiteral("cmbSupplier"));

@@ -1,5 +1,4 @@
 #include "TfrmInRec.h"
-#include "framework/TreeRefill.h"
 #include "TfrmInInfo.h"
 #include "TfrmInModInfo.h"
 #include "app/PostFlag.h"
@@ -8,7 +7,6 @@
 #include "framework/PageShow.h"
 #include "framework/ReportLayout.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
 #include "stock/Goods.h"
 #include <QAction>
 #include <QShortcut>
@@ -51,7 +49,6 @@ TfrmInRec::TfrmInRec(TDM &dm, InOut kind, QWidget *parent)
     m_modify = addAction(QStringLiteral(" 修改 "), [this] { modifyCurrent(); });
     m_delete = addAction(QStringLiteral(" 删除 "), [this] { deleteCurrent(); });
     fillTree();
-    new TreeRefill(this, [this] { fillTree(); });
     connect(tree(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { showTreeNode(item); });
     if (auto *split = qobject_cast<QSplitter *>(tree()->parentWidget()))
         split->setSizes({180, 900});
@@ -132,7 +129,7 @@ void TfrmInRec::deleteCurrent()
 {
     if (!m_delete->isVisible() || !m_delete->isEnabled() || currentRow() < 0)
         return;
-    if (!ui::askDestructive(this, QStringLiteral("您确定要删除当前的记录信息么？")))
+    if (!ui::askYesNo(this, QStringLiteral("您确定要删除当前的记录信息么？")))
         return;
     const OpResult r = DeleteInOutLine(m_dm, m_kind, currentValue(QStringLiteral("ID")).toLongLong());
     if (!r.ok)

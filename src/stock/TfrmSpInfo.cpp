@@ -203,13 +203,6 @@ void TfrmSpInfo::build()
         if (!m_loading)
             applyAttributeRules(true);
     });
-    // Tab goes the way goods are typed in: barcode, then name and the rest, the number last.
-    QList<QWidget *> order{m_barcode, m_aux, m_name, m_pinyin, m_attribute, m_class, m_provider, m_area, m_pos,
-                           stock, lower, cost, retail, lowest, points, discount, counted, m_remark, m_number,
-                           m_saveNext, m_save, m_cancel};
-    for (int k = 1; k < order.size(); ++k)
-        setTabOrder(order.at(k - 1), order.at(k));
-    m_remark->setTabChangesFocus(true);
     // A scanner ends its code with Enter: in these fields it moves on instead of saving.
     for (QLineEdit *e : {m_number, m_barcode, m_aux})
         e->installEventFilter(this);
@@ -244,8 +237,7 @@ void TfrmSpInfo::startNew(const QString &attribute, const GoodsRow &carry)
     loadRow(row);
     applyEditable();
     applyAttributeRules(true);
-    // A scanner gives the barcode first; the number is proposed already.
-    m_barcode->setFocus();
+    m_name->setFocus();
 }
 
 bool TfrmSpInfo::editRow(qint64 id)
@@ -365,10 +357,7 @@ bool TfrmSpInfo::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (watched == m_barcode)
-                m_name->setFocus(Qt::TabFocusReason);   // the scanned goods' name comes next
-            else
-                ui::FocusNextControl(static_cast<QWidget *>(watched));
+            ui::FocusNextControl(static_cast<QWidget *>(watched));
             return true;
         }
     }

@@ -1,5 +1,4 @@
 #include "TfrmSpRec.h"
-#include "framework/TreeRefill.h"
 #include "TfrmLabelDesign.h"
 #include "TfrmLabelPreview.h"
 #include "TfrmSpInfo.h"
@@ -10,7 +9,6 @@
 #include "framework/ReportLayout.h"
 #include "framework/TfrmExcelToDataDialog.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
 #include "stock/Goods.h"
 #include <QAction>
 #include <QItemSelectionModel>
@@ -121,7 +119,6 @@ TfrmSpRec::TfrmSpRec(TDM &dm, Variant variant, QWidget *parent)
     m_import = addExcelImport(QStringLiteral("EXCEL表导入"), [this] { importExcel(); });
 
     fillTree();
-    new TreeRefill(this, [this] { fillTree(); });
     connect(tree(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { showTreeNode(item); });
     if (auto *split = qobject_cast<QSplitter *>(tree()->parentWidget()))
         split->setSizes({180, 900});
@@ -284,7 +281,7 @@ void TfrmSpRec::deleteCurrent()
     const int row = currentRow();
     if (row < 0)
         return;
-    if (!ui::askDestructive(this, QStringLiteral("您确定要删除当前的记录信息么？")))
+    if (!ui::askYesNo(this, QStringLiteral("您确定要删除当前的记录信息么？")))
         return;
     const OpResult r = DeleteGoods(m_dm, pages().model()->value(row, QStringLiteral("ID")).toLongLong());
     if (!r)
@@ -334,7 +331,7 @@ void TfrmSpRec::setSelectedCancelled(bool cancelled)
         return;
     const QString question = cancelled ? QStringLiteral("您确定要注销您所选择的这些商品么?")
                                        : QStringLiteral("您确定要恢复您所选择的这些商品么?");
-    if (!ui::askDestructive(this, question))
+    if (!ui::askYesNo(this, question))
         return;
     const int row = currentRow();
     const OpResult r = SetGoodsCancelled(m_dm, ids, cancelled);

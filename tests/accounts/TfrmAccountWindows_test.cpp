@@ -23,7 +23,6 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -111,15 +110,9 @@ TEST_F(AccountWindows, CountTopUpFromMemberToReceipt)
     w.creditedEdit()->selectAll();
     QTest::keyClicks(w.creditedEdit(), QStringLiteral("15"));
     QTest::keyClick(w.creditedEdit(), Qt::Key_Return);
-    w.amountEdit()->selectAll();
     QTest::keyClicks(w.amountEdit(), QStringLiteral("100"));
     test::screenshot(&w, QStringLiteral("TfrmMemHD"));
-    // One Enter on the amount asks, Yes tops up.
-    boxes.clear();
-    QTest::keyClick(w.amountEdit(), Qt::Key_Return);
-    ASSERT_EQ(boxes.count(), 1u);
-    EXPECT_EQ(boxes.entries()[0].icon, QMessageBox::Question);
-    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("15 次"))) << boxes.lastText().toStdString();
+    QTest::mouseClick(w.okButton(), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT 卡内次数 FROM 会员档案 WHERE 编号='C1'")).toDouble(), 18);
     QFile f(dm().params.小票打印机端口);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

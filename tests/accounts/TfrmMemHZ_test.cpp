@@ -9,7 +9,6 @@
 #include "framework/ReportLayout.h"
 #include "framework/Schema.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
 #include "members/TfrmMemList.h"
 #include "members/widgets/MemberFrame.h"
 #include "support/TestDb.h"
@@ -18,7 +17,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -332,22 +330,13 @@ TEST_F(TfrmMemHZTest, KeyboardAloneTopsUpAndThePostingStaysInView)
     QApplication::setActiveWindow(&w);
     enterMember(w, QStringLiteral("M1"));
     ASSERT_EQ(w.focusWidget(), w.amountEdit());
-    // One Enter after the amount asks; No changes nothing and keeps the amount.
-    w.amountEdit()->selectAll();
     QTest::keyClicks(w.amountEdit(), QStringLiteral("100"));
-    boxes.queue(ui::Answer::No);
-    QTest::keyClick(w.amountEdit(), Qt::Key_Return);
-    ASSERT_EQ(boxes.count(), 1u);
-    EXPECT_EQ(boxes.entries()[0].icon, QMessageBox::Question);
-    EXPECT_EQ(ui::lastQuestionDefault(), ui::Answer::Yes);
-    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("M1"))) << boxes.lastText().toStdString();
-    EXPECT_TRUE(boxes.lastText().contains(QStringLiteral("100"))) << boxes.lastText().toStdString();
-    EXPECT_EQ(balance(QStringLiteral("M1")).toString(), QStringLiteral("50.00"));
-    EXPECT_EQ(w.amountEdit()->text(), QStringLiteral("100"));
-    boxes.clear();
-    boxes.queue(ui::Answer::Yes);
-    QTest::keyClick(w.amountEdit(), Qt::Key_Return);
-    EXPECT_EQ(boxes.count(), 1u) << boxes.lastText().toStdString();
+    QTest::keyClick(w.amountEdit(), Qt::Key_Return);   // → gift
+    QTest::keyClick(w.giftEdit(), Qt::Key_Return);     // → remark
+    QTest::keyClick(w.remarkEdit(), Qt::Key_Return);   // → 充值(&O)
+    ASSERT_EQ(w.focusWidget(), w.topUpButton());
+    QTest::keyClick(w.topUpButton(), Qt::Key_Return);
+    EXPECT_EQ(boxes.count(), 0u) << boxes.lastText().toStdString();
     EXPECT_EQ(balance(QStringLiteral("M1")).toString(), QStringLiteral("150.00"));
 
     // The panel is clear for the next member; the line says what was posted.

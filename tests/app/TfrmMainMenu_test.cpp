@@ -7,13 +7,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QApplication>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QRegularExpression>
-#include <QTest>
-#include "app/Operators.h"
-#include "framework/Schema.h"
 #include <QSet>
 #include <QToolBar>
 #include <QToolButton>
@@ -106,8 +99,7 @@ const QList<QPair<QString, QList<Row>>> &menuTable()
           {QStringLiteral("数据还原"), one(QStringLiteral("系统数据维护"))},
           {QStringLiteral("账目核对"), one(QStringLiteral("系统数据维护"))}}},
         {QStringLiteral("帮助"),
-         {{QStringLiteral("使用帮助"), {}}, {QStringLiteral("开店准备"), {}}, {QStringLiteral("产品信息"), {}},
-          {QStringLiteral("关于"), {}}}},
+         {{QStringLiteral("使用帮助"), {}}, {QStringLiteral("产品信息"), {}}, {QStringLiteral("关于"), {}}}},
     };
     return t;
 }
@@ -212,20 +204,6 @@ QStringList expectedShape(const QList<Row> &rows, const QSet<QString> &built)
     return out;
 }
 
-// A caption as the table names it: without its access key "(&X)".
-QString bare(const QString &text)
-{
-    static const QRegularExpression key(QStringLiteral("\\(&[A-Z0-9]\\)$"));
-    return QString(text).remove(key);
-}
-
-// The access key of a caption, or a null character.
-QChar accessKey(const QString &text)
-{
-    const qsizetype at = text.indexOf(QLatin1Char('&'));
-    return at >= 0 && at + 1 < text.size() ? text.at(at + 1).toUpper() : QChar();
-}
-
 class MainMenu : public ::testing::Test {
 protected:
     void SetUp() override
@@ -252,7 +230,7 @@ TEST_F(MainMenu, FollowsTheMenuTable)
 
     QStringList menusShown;
     for (QAction *a : w->menuBar()->actions())
-        menusShown << bare(a->text());
+        menusShown << a->text();
     QStringList menusExpected;
     for (const QString &m : CommandTable::menus())
         if (!table.menu(m).empty())
@@ -261,13 +239,13 @@ TEST_F(MainMenu, FollowsTheMenuTable)
 
     QSet<QString> known;
     for (QAction *top : w->menuBar()->actions()) {
-        const QString menu = bare(top->text());
+        const QString menu = top->text();
         const QList<Row> rows = expectedRows(menu);
         for (const Row &r : rows)
             known.insert(r.caption);
         QStringList shown;
         for (QAction *a : top->menu()->actions())
-            shown << (a->isSeparator() ? SEP : bare(a->text()));
+            shown << (a->isSeparator() ? SEP : a->text());
         EXPECT_EQ(shown, expectedShape(rows, built)) << menu.toStdString();
         for (const Row &r : rows) {
             const Command *c = table.find(r.caption);
@@ -307,52 +285,4 @@ TEST_F(MainMenu, ToolBarFollowsItsOrder)
     // The fixed buttons of the frame and of the built subsystems are there.
     for (const QString &c : {QStringLiteral("操作权限"), QStringLiteral("系统参数"), QStringLiteral("会员档案"), QStringLiteral("退出系统")})
         EXPECT_TRUE(present.contains(c)) << c.toStdString();
-}
-
-// Every menu and every entry has an access key, unique within its menu; Alt and the
-// menu's letter, then the entry's letter, run the command.
-TEST_F(MainMenu, ReachedByAccessKeys)
-{
-    QString topKeys;
-    for (QAction *top : w->menuBar()->actions()) {
-        SCOPED_TRACE(top->text().toStdString());
-        const QChar k = accessKey(top->text());
-        ASSERT_FALSE(k.isNull());
-        EXPECT_FALSE(topKeys.contains(k));
-        topKeys += k;
-        QString keys;
-        for (QAction *a : top->menu()->actions()) {
-            if (a->isSeparator())
-                continue;
-            const QChar e = accessKey(a->text());
-            ASSERT_FALSE(e.isNull()) << a->text().toStdString();
-            EXPECT_FALSE(keys.contains(e)) << a->text().toStdString();
-            keys += e;
-        }
-    }
-
-    ASSERT_TRUE(Login(dm, schema::kAdminName, QString()).ok);
-    w->show();
-    QApplication::setActiveWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    QAction *operations = nullptr;
-    for (QAction *top : w->menuBar()->actions())
-        if (bare(top->text()) == QStringLiteral("基本操作"))
-            operations = top;
-    ASSERT_NE(operations, nullptr);
-    QAction *topUp = w->commandAction(QStringLiteral("会员充值管理"));
-    ASSERT_NE(topUp, nullptr);
-    QTest::keyClick(w, Qt::Key(accessKey(operations->text()).unicode()), Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return operations->menu()->isVisible(); }, 2000));
-    QTest::keyClick(operations->menu(), Qt::Key(accessKey(topUp->text()).unicode()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->mdiArea()->activeSubWindow() != nullptr; }, 2000));
-    EXPECT_EQ(w->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("TfrmMemHZ"));
-
-    // F10 that no window takes opens the menu bar too.
-    w->mdiArea()->closeAllSubWindows();
-    QApplication::processEvents();
-    QTest::keyClick(w, Qt::Key_F10);
-    QAction *first = w->menuBar()->actions().first();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first->menu()->isVisible(); }, 2000));
-    QTest::keyClick(first->menu(), Qt::Key_Escape);
 }

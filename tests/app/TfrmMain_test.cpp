@@ -2,7 +2,6 @@
 #include "app/BackupKeeping.h"
 #include "app/Commands.h"
 #include "app/TfrmLoad.h"
-#include "app/TfrmFirstStart.h"
 #include "app/Parameters.h"
 #include "app/TfrmSysExit.h"
 #include "app/TfrmSysHandup.h"
@@ -14,10 +13,6 @@
 #include "maintenance/TfrmLogInfoRec.h"
 #include "accounts/TfrmMemHZRec.h"
 #include "members/TfrmMemRec.h"
-#include "sales/TfrmSale.h"
-#include "app/Operators.h"
-#include "framework/Schema.h"
-#include <QApplication>
 #include "support/TestDb.h"
 #include <QAction>
 #include <QCheckBox>
@@ -30,12 +25,6 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextBrowser>
-#include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
-#include "app/HelpPage.h"
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QToolBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -292,188 +281,4 @@ TEST_F(MainWindow, FailedBackupShownInTheWarningsWindowAtStart)
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->text().startsWith(QStringLiteral("自动备份失败（2026-03-04 23:30）：pg_dump: 连接被拒绝")))
         << label->text().toStdString();
-}
-
-// Each window the till opens by its keys, closed with Esc, gives the front and the focus
-// back to the till where the cashier left it, even with the navigation open behind.
-TEST_F(MainWindow, ClosingAWindowReturnsToTheTill)
-{
-    ASSERT_TRUE(Login(dm, schema::kAdminName, QString()).ok);
-    QApplication::setActiveWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    w->navigationBox()->setChecked(true);
-    ASSERT_TRUE(w->runCommand(QStringLiteral("销售管理")));
-    QMdiSubWindow *tillSub = w->mdiArea()->activeSubWindow();
-    ASSERT_NE(tillSub, nullptr);
-    auto *till = qobject_cast<TfrmSale *>(tillSub->widget());
-    ASSERT_NE(till, nullptr);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);   // the walk-in member: focus on the goods
-    ASSERT_EQ(QApplication::focusWidget(), till->goodsEdit());
-
-    const std::pair<Qt::Key, const char *> keys[] = {
-        {Qt::Key_F1, "商品信息报表"}, {Qt::Key_F2, "会员档案"},   {Qt::Key_F3, "会员充值管理"},
-        {Qt::Key_F4, "会员充次管理"}, {Qt::Key_F5, "会员积分送礼管理"}, {Qt::Key_F6, "会员办卡押金处理"},
-        {Qt::Key_F, "今日销售单"},    {Qt::Key_E, "销售退货"},   {Qt::Key_I, "进货管理"},
-        {Qt::Key_O, "退货管理"},
-    };
-    for (const auto &[key, what] : keys) {
-        SCOPED_TRACE(what);
-        const int before = w->mdiArea()->subWindowList().size();
-        QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier);
-        QMdiSubWindow *opened = w->mdiArea()->activeSubWindow();
-        ASSERT_EQ(w->mdiArea()->subWindowList().size(), before + 1);
-        ASSERT_NE(opened, tillSub);
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : opened, Qt::Key_Escape);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(w->mdiArea()->subWindowList().size(), before);
-        EXPECT_EQ(w->mdiArea()->activeSubWindow(), tillSub);
-        EXPECT_EQ(QApplication::focusWidget(), till->goodsEdit());
-    }
-    // A scan after all that lands in the goods field.
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("123"));
-    EXPECT_EQ(till->goodsEdit()->text(), QStringLiteral("123"));
-}
-
-// A new database: the checklist opens at start, a new member has a card level to take, each
-// button opens its window and the tick follows once the cashier comes back; dismissed, it
-// stays away at start and still opens from the help menu.
-TEST_F(MainWindow, FirstStartChecklistOnANewDatabase)
-{
-    ASSERT_TRUE(Login(dm, schema::kAdminName, QString()).ok);
-    QApplication::setActiveWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    EXPECT_EQ(dm.db().scalar(QStringLiteral("SELECT count(*) FROM 会员级别 WHERE 级别名称<>?"), {schema::kWalkInName}).toInt(), 1);
-
-    w->showFirstStart(true);
-    QMdiSubWindow *sub = w->mdiArea()->activeSubWindow();
-    ASSERT_NE(sub, nullptr);
-    auto *list = qobject_cast<TfrmFirstStart *>(sub->widget());
-    ASSERT_NE(list, nullptr);
-    QStringList captions, done;
-    for (const FirstStartItem &i : list->items()) {
-        captions << i.caption;
-        if (i.done)
-            done << i.caption;
-    }
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("店铺名称"), QStringLiteral("收银台编号"), QStringLiteral("会员级别"),
-                                     QStringLiteral("商品类型"), QStringLiteral("日常收支类型"), QStringLiteral("小票打印机"),
-                                     QStringLiteral("数据备份")}));
-    EXPECT_EQ(done, QStringList{QStringLiteral("会员级别")});
-
-    // The digit 4 opens the goods categories; a category made there ticks the item on return.
-    list->openButton(0)->setFocus();
-    ASSERT_TRUE(list->isAncestorOf(QApplication::focusWidget()));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_4);
-    QMdiSubWindow *classes = w->mdiArea()->activeSubWindow();
-    ASSERT_NE(classes, sub);
-    EXPECT_EQ(classes->widget()->objectName(), QStringLiteral("TfrmSpClass"));
-    dm.db().run(QStringLiteral("INSERT INTO 商品类型 (类型属性,类型名称) VALUES ('普通商品','饮料')"));
-    classes->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(w->mdiArea()->activeSubWindow(), sub);
-    EXPECT_TRUE(list->items().at(3).done);
-    EXPECT_TRUE(list->findChild<QLabel *>(QStringLiteral("tick3"))->text().contains(QStringLiteral("已完成")));
-
-    // The till number has nothing to tell it by: opening it from the list counts.
-    list->openButton(1)->click();
-    QCoreApplication::processEvents();
-    w->mdiArea()->activeSubWindow()->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    list->refresh();
-    EXPECT_TRUE(list->items().at(1).done);
-
-    list->dismissBox()->setChecked(true);
-    sub->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    w->showFirstStart(true);
-    EXPECT_EQ(w->mdiArea()->subWindowList().size(), 0);
-    ASSERT_TRUE(w->runCommand(QStringLiteral("开店准备")));
-    ASSERT_EQ(w->mdiArea()->subWindowList().size(), 1);
-    EXPECT_NE(qobject_cast<TfrmFirstStart *>(w->mdiArea()->subWindowList().front()->widget()), nullptr);
-}
-
-// A list shows what changed under it once the cashier comes back to it (stock after a sale,
-// a level added, a new page size), and the caption follows a new shop name.
-TEST_F(MainWindow, ListsFollowTheirDataAndTheCaptionItsShop)
-{
-    ASSERT_TRUE(Login(dm, schema::kAdminName, QString()).ok);
-    QApplication::setActiveWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    for (int i = 1; i <= 3; ++i)
-        dm.db().run(QStringLiteral("INSERT INTO 会员档案 (编号,卡号,姓名,类型,级别,状态,卡内金额) VALUES (?,?,?,'储值卡','普通会员','生效中',?)"),
-                    {QStringLiteral("M%1").arg(i), QStringLiteral("K%1").arg(i), QStringLiteral("会员%1").arg(i), 10 * i});
-    dm.params.Pagesize = 100;
-    ASSERT_TRUE(w->runCommand(QStringLiteral("会员档案")));
-    QMdiSubWindow *listSub = w->mdiArea()->activeSubWindow();
-    auto *list = qobject_cast<TfrmMemRec *>(listSub->widget());
-    ASSERT_NE(list, nullptr);
-    list->grid()->setFocus();
-    const int balance = list->pages().model()->columns().indexOf(QStringLiteral("卡内金额"));
-    ASSERT_GE(balance, 0);
-    auto shownBalance = [&](const QString &no) {
-        const int number = list->pages().model()->columns().indexOf(QStringLiteral("编号"));
-        for (int r = 0; r < list->pages().model()->rowCount(); ++r)
-            if (list->pages().model()->index(r, number).data().toString() == no)
-                return list->pages().model()->index(r, balance).data().toDouble();
-        return -1.0;
-    };
-    EXPECT_EQ(shownBalance(QStringLiteral("M2")), 20.0);
-
-    // Meanwhile: a top-up elsewhere, a new level and a new shop name.
-    dm.db().run(QStringLiteral("UPDATE 会员档案 SET 卡内金额=99 WHERE 编号='M2'"));
-    dm.db().run(QStringLiteral("INSERT INTO 会员级别 (级别名称,\"积分区间(下限)\",\"积分区间(上限)\",折扣率) VALUES ('金卡',100,999,90)"));
-    dm.params.店铺名称 = QStringLiteral("维拓二店");
-    ASSERT_TRUE(w->runCommand(QStringLiteral("会员充值管理")));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(w->mdiArea()->activeSubWindow(), listSub);
-    EXPECT_EQ(shownBalance(QStringLiteral("M2")), 99.0);
-    QStringList levels;
-    for (QTreeWidgetItemIterator it(list->tree()); *it; ++it)
-        levels << (*it)->text(0);
-    EXPECT_TRUE(levels.contains(QStringLiteral("金卡")));
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("维拓二店"));
-
-    // The window raised again takes the page size of now.
-    dm.params.Pagesize = 2;
-    ASSERT_TRUE(w->runCommand(QStringLiteral("会员档案")));
-    EXPECT_EQ(list->pages().model()->rowCount(), 2);
-}
-
-// F1 in a window opens the help page at that window's section; the page has a section for
-// the till's keys, top-ups, stock documents, handover and backup.
-TEST_F(MainWindow, F1OpensTheSectionOfTheWindow)
-{
-    ASSERT_TRUE(Login(dm, schema::kAdminName, QString()).ok);
-    QApplication::setActiveWindow(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    const QString page = builtInHelpPage();
-    for (const char *id : {"till", "topup", "stock", "handover", "backup", "firststart", "keys"})
-        EXPECT_TRUE(page.contains(QStringLiteral("id=\"%1\"").arg(QLatin1String(id)))) << id;
-
-    ASSERT_TRUE(w->runCommand(QStringLiteral("会员充值管理")));
-    QWidget *topUp = w->mdiArea()->activeSubWindow()->widget();
-    EXPECT_EQ(TfrmMain::helpSection(topUp), QStringLiteral("topup"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
-    QMdiSubWindow *help = w->mdiArea()->activeSubWindow();
-    ASSERT_NE(help, nullptr);
-    auto *browser = qobject_cast<QTextBrowser *>(help->widget());
-    ASSERT_NE(browser, nullptr);
-    QCoreApplication::processEvents();
-    // The section's heading is at the top of the view.
-    const QTextCursor heading = browser->document()->find(QStringLiteral("会员充值、充次与押金"), browser->document()->find(QStringLiteral("目录")));
-    ASSERT_FALSE(heading.isNull());
-    EXPECT_GT(browser->verticalScrollBar()->value(), 0);
-
-    // The till takes F1 for the card reader: Shift+F1 opens its section.
-    help->close();
-    ASSERT_TRUE(w->runCommand(QStringLiteral("销售管理")));
-    EXPECT_EQ(TfrmMain::helpSection(w->mdiArea()->activeSubWindow()->widget()), QStringLiteral("till"));
-    const int before = w->mdiArea()->subWindowList().size();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ShiftModifier);
-    EXPECT_EQ(w->mdiArea()->subWindowList().size(), before + 1);
 }

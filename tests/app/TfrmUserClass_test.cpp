@@ -122,12 +122,12 @@ TEST(TfrmUserClass, AddOperatorWithPasswordThenDelete)
 
     // Delete asks first; Cancel keeps the row.
     boxes.clear();
-    boxes.queue(ui::Answer::No);
+    boxes.queue(ui::Answer::Cancel);
     o.action("delete")->trigger();
     EXPECT_EQ(boxes.entries().back().caption, QStringLiteral("删除"));
     EXPECT_EQ(boxes.lastText(), QStringLiteral("你确定要删除该记录么？(Y/N)"));
     EXPECT_EQ(o.grid->rowCount(), 2);
-    boxes.queue(ui::Answer::Yes);
+    boxes.queue(ui::Answer::Ok);
     o.action("delete")->trigger();
     EXPECT_EQ(boxes.entries().size(), 2u);
     EXPECT_EQ(boxes.lastText(), QStringLiteral("你确定要删除该记录么？(Y/N)"));

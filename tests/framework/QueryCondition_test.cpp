@@ -375,7 +375,7 @@ TEST_P(QueryConditionDb, ValueLists)
     ValueListQuery q = valueListQuery(db(), QStringLiteral("级别"), QStringLiteral("会员档案"), false);
     EXPECT_TRUE(q.fromLookup);
     EXPECT_EQ(q.columns, (QStringList{"级别名称", "积分区间(下限)", "积分区间(上限)"}));
-    EXPECT_EQ(rows(q), (QStringList{"无卡会员", "普通会员", "金卡"}));
+    EXPECT_EQ(rows(q), (QStringList{"无卡会员", "金卡"}));
     EXPECT_EQ(rows(valueListQuery(db(), QStringLiteral("级别"), QStringLiteral("会员档案"), false, QStringLiteral("500"))),
               (QStringList{"金卡"}));
 

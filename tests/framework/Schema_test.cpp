@@ -28,13 +28,7 @@ TEST_P(SchemaDb, FreshDatabaseHasEveryTableColumnAndSeedRow)
     for (int i = 0; i < rec.count(); ++i)
         EXPECT_FALSE(rec.isNull(i)) << rec.fieldName(i).toStdString();
 
-    // The walk-in level, then a card level to start from (the later wins on the shared band).
-    QSqlQuery levels = db().run(QStringLiteral("SELECT 级别名称,\"积分区间(下限)\",\"积分区间(上限)\",折扣率 FROM 会员级别 ORDER BY ID"));
-    QStringList seen;
-    while (levels.next())
-        seen << QStringLiteral("%1 %2-%3 %4").arg(levels.value(0).toString(), levels.value(1).toString(),
-                                                levels.value(2).toString(), levels.value(3).toString());
-    EXPECT_EQ(seen, (QStringList{schema::kWalkInName + QStringLiteral(" 0-0 100"), QStringLiteral("普通会员 0-0 100")}));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 级别名称 FROM 会员级别")).toString(), schema::kWalkInName);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 姓名 FROM 会员档案 WHERE 类型=?"), {schema::kWalkInName}).toString(), schema::kWalkInName);
     const QString type = db().scalar(QStringLiteral("SELECT 权限类型 FROM 管理员档案")).toString();
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 操作权限 WHERE 类型名称=? AND 管理员设置=? AND 系统参数设置=?"),
@@ -56,11 +50,6 @@ TEST_P(SchemaDb, EnsureIsIdempotentAndAddsMissingColumns)
     schema::ensure(db());
     EXPECT_TRUE(db().columnExists(QStringLiteral("收款机"), QStringLiteral("备注")));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 管理员档案")).toInt(), 1);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 会员级别")).toInt(), 2);
-    // An old database that has no card level is not given one: only a new one starts with it.
-    db().run(QStringLiteral("DELETE FROM 会员级别 WHERE 级别名称<>?"), {schema::kWalkInName});
-    db().run(QStringLiteral("UPDATE vt_schema SET version=0"));
-    schema::ensure(db());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT count(*) FROM 会员级别")).toInt(), 1);
 }
 

@@ -19,8 +19,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
-#include <QValueAxis>
-#include "funds/Rankings.h"
 #include <gtest/gtest.h>
 #include "widgets/Screenshot.h"
 
@@ -135,30 +133,9 @@ TEST_F(FundsWindows, RankingChartsShowTheFirstTenOfTheChosenOrder)
     w.setByAmount(false);
     EXPECT_EQ(w.table()->item(0, 1)->text(), QStringLiteral("商品00"));  // by quantity
     EXPECT_EQ(w.bars()->barSets()[0]->at(0), 15.0);
-    // Counts: whole-number ticks, the tallest bar below the last one.
-    QValueAxis *y = nullptr;
-    for (QAbstractAxis *a : w.bars()->attachedAxes())
-        if (auto *v = qobject_cast<QValueAxis *>(a))
-            y = v;
-    ASSERT_NE(y, nullptr);
-    EXPECT_EQ(y->tickType(), QValueAxis::TicksDynamic);
-    EXPECT_EQ(y->tickInterval(), 2.0);
-    EXPECT_EQ(y->max(), 16.0);
     EXPECT_EQ(w.pie()->count(), 10);
     w.tabs()->setCurrentIndex(1);
     test::screenshot(&w, QStringLiteral("TfrmSaleSort"));
 }
 
 } // namespace
-
-TEST(RankingAxis, WholeStepsWithRoomAboveTheTallestBar)
-{
-    struct Case {
-        double top, end, step;
-    } cases[] = {{0, 1, 1}, {1, 2, 1}, {3, 4, 1}, {8, 9, 1}, {9, 10, 2}, {15, 16, 2}, {16, 18, 2}, {40, 45, 5}, {99, 100, 20}, {1234, 1400, 200}};
-    for (const Case &c : cases) {
-        const NiceAxis a = niceWholeAxis(c.top);
-        EXPECT_EQ(a.top, c.end) << c.top;
-        EXPECT_EQ(a.step, c.step) << c.top;
-    }
-}

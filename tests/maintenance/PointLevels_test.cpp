@@ -21,8 +21,6 @@ protected:
         dm().TillNo = QStringLiteral("001");
         test::ledgerParameters(dm());   // one point per 10 yuan, remainders lost
         db().run(QStringLiteral("UPDATE 会员级别 SET 折扣率=98 WHERE 级别名称=?"), {schema::kWalkInName});
-        // A database from before the seeded card level: the walk-in level alone covers 0 points.
-        db().run(QStringLiteral("DELETE FROM 会员级别 WHERE 级别名称<>?"), {schema::kWalkInName});
         db().run(QStringLiteral("INSERT INTO 会员级别 (级别名称,\"积分区间(下限)\",\"积分区间(上限)\",折扣率) VALUES "
                                 "('普通',1,999,95),('银卡',1000,4999,90)"));
         member("A", kCardStored, 1005, "银卡");

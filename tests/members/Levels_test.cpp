@@ -211,7 +211,7 @@ TEST_P(LevelsDb, DeleteRefusesTheWalkInLevelAndNeedsTheRight)
     const qint64 silver = db().scalar(QStringLiteral("SELECT ID FROM 会员级别 WHERE 级别名称='银卡'")).toLongLong();
 
     EXPECT_EQ(DeleteLevel(dm(), walkIn).message, kMsgLevelWalkInNoDelete);
-    EXPECT_EQ(LevelNames(db()).size(), 3);   // with the seeded card level
+    EXPECT_EQ(LevelNames(db()).size(), 2);
 
     dm().CurrentRights.flags[QStringLiteral("会员级别设置")] = false;
     EXPECT_EQ(DeleteLevel(dm(), silver).message, QStringLiteral("您没有这个权限!"));
@@ -220,7 +220,7 @@ TEST_P(LevelsDb, DeleteRefusesTheWalkInLevelAndNeedsTheRight)
     dm().CurrentRights.flags[QStringLiteral("会员级别设置")] = true;
 
     ASSERT_TRUE(DeleteLevel(dm(), silver).ok);
-    EXPECT_EQ(LevelNames(db()), (QStringList{schema::kWalkInName, QStringLiteral("普通会员")}));
+    EXPECT_EQ(LevelNames(db()), QStringList{schema::kWalkInName});
     EXPECT_EQ(col(QStringLiteral("m1"), QStringLiteral("级别")).toString(), QStringLiteral("银卡"));
     EXPECT_EQ(logCount(QStringLiteral("删除该[会员级别]，积分区间(下限)：0；积分区间(上限)：999；折扣率：90")), 1);
 }

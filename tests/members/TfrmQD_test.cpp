@@ -48,8 +48,6 @@ TEST(TfrmQD, AddRenameAndDeleteLevels)
     TDM &dm = *m.dm;
     dm.CurrentRights = *LoadRights(m.db(), schema::kAdminRightsType);
     m.db().run(QStringLiteral("INSERT INTO 会员档案 (编号,姓名,类型,级别) VALUES ('m1','甲','储值卡','银卡')"));
-    // From the walk-in level alone (a new database's card level taken away).
-    m.db().run(QStringLiteral("DELETE FROM 会员级别 WHERE 级别名称<>?"), {schema::kWalkInName});
     ui::MessageRecorder boxes;
     LevelWindow l(dm);
 

@@ -2,7 +2,6 @@
 #include "sales/TfrmSaleJZ.h"
 #include "app/Operators.h"
 #include "app/TDM.h"
-#include "app/TillOptions.h"
 #include "devices/GbkText.h"
 #include "framework/Database.h"
 #include "framework/Schema.h"
@@ -12,14 +11,11 @@
 #include "stock/TfrmInfoSel.h"
 #include "support/TestDb.h"
 #include "widgets/OnModal.h"
-#include "widgets/BoxKeys.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
@@ -360,102 +356,4 @@ TEST_F(TfrmSaleTest, SeveralMatchesAndCancelledGoods)
     press(w, Qt::Key_Return);
     EXPECT_EQ(boxes.lastText(), kMsgSaleGoodsCancelled);
     EXPECT_EQ(w.ticket().lines().size(), 1);
-}
-
-
-// With the real boxes: the questions that throw the ticket away default to No and answer
-// to Y/N; a scan arriving while a refusal is shown is entered once the refusal is closed.
-TEST_F(TfrmSaleTest, DestructiveQuestionsAndAScanDuringARefusal)
-{
-    TfrmSale w(dm());
-    w.show();
-    QApplication::setActiveWindow(&w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    press(w, Qt::Key_Home);
-    ASSERT_EQ(w.focusWidget(), w.goodsEdit());
-
-    // Unknown code; the next scan comes while the refusal is up; a person's Enter closes it.
-    type(w, QStringLiteral("9999"));
-    test::keysOnBox(QStringLiteral("6901\n\n"));
-    press(w, Qt::Key_Return);
-    (void)QTest::qWaitFor([&] { return w.ticket().lines().size() == 1; }, 3000);
-    ASSERT_EQ(w.ticket().lines().size(), 1);
-    EXPECT_EQ(w.focusWidget(), w.goodsEdit());
-
-    // Del: Enter, Esc and N keep the ticket, Y cancels it.
-    for (const char *keep : {"\n", "\x1b", "n"}) {
-        SCOPED_TRACE(keep);
-        test::keysOnBox(QString::fromLatin1(keep));
-        press(w, Qt::Key_Delete);
-        EXPECT_EQ(w.ticket().lines().size(), 1);
-    }
-    // A scan arriving during the question neither answers it nor is lost.
-    test::keysOnBox(QStringLiteral("6902\nN"));
-    press(w, Qt::Key_Delete);
-    (void)QTest::qWaitFor([&] { return w.ticket().lines().size() == 2; }, 3000);
-    EXPECT_EQ(w.ticket().lines().size(), 2);
-    test::keysOnBox(QStringLiteral("y"));
-    press(w, Qt::Key_Delete);
-    EXPECT_TRUE(w.ticket().isEmpty());
-
-    // Esc with lines asks before leaving; Enter stays.
-    press(w, Qt::Key_Home);
-    type(w, QStringLiteral("6901"));
-    press(w, Qt::Key_Return);
-    ASSERT_EQ(w.ticket().lines().size(), 1);
-    test::keysOnBox(QStringLiteral("\n"));
-    press(w, Qt::Key_Escape);
-    EXPECT_TRUE(w.isVisible());
-    test::keysOnBox(QStringLiteral("Y"));
-    press(w, Qt::Key_Escape);
-    EXPECT_FALSE(w.isVisible());
-}
-
-// The till's two options: each ticket starts as the walk-in's (scan at once, a member may
-// still come before settlement and prices the lines for him), and a repeated scan adds to
-// the last line. After settlement the change stays in large figures until the next scan.
-TEST_F(TfrmSaleTest, WalkInFirstMergedScansAndTheChangeInLargeFigures)
-{
-    ui::MessageRecorder boxes(ui::Answer::Yes);
-    ASSERT_TRUE(SaveTillOptions(dm(), {true, true}));
-    dm().params.是否有小票机 = false;
-    TfrmSale w(dm());
-    w.show();
-    EXPECT_EQ(w.ticket().member().name, QStringLiteral("无卡会员"));
-    EXPECT_EQ(w.focusWidget(), w.goodsEdit());
-    for (int i = 0; i < 3; ++i) {
-        type(w, QStringLiteral("6901"));
-        press(w, Qt::Key_Return);
-    }
-    type(w, QStringLiteral("6902"));
-    press(w, Qt::Key_Return);
-    ASSERT_EQ(boxes.count(), 0u) << boxes.lastText().toStdString();
-    ASSERT_EQ(w.ticket().lines().size(), 2);
-    EXPECT_EQ(w.ticket().lines().at(0).quantity.toString(), QStringLiteral("3"));
-    EXPECT_EQ(label(w, "总额"), QStringLiteral("22.50"));
-
-    // The member before settlement: 金卡 at 90% on both lines.
-    press(w, Qt::Key_F2);
-    type(w, QStringLiteral("KM1"));
-    press(w, Qt::Key_Return);
-    ASSERT_EQ(boxes.count(), 0u) << boxes.lastText().toStdString();
-    EXPECT_EQ(w.ticket().member().name, QStringLiteral("张三"));
-    ASSERT_EQ(w.ticket().lines().size(), 2);
-    EXPECT_EQ(label(w, "总额"), QStringLiteral("20.25"));
-
-    test::onModal<TfrmSaleJZ>([&](TfrmSaleJZ *d) {
-        d->cardEdit()->setText(QStringLiteral("0.00"));
-        d->cashEdit()->setText(QStringLiteral("50.00"));
-        QTest::keyClick(d->cashEdit(), Qt::Key_Return);
-        QTest::keyClick(d->cardEdit(), Qt::Key_Return);
-    });
-    press(w, Qt::Key_F10);
-    ASSERT_TRUE(w.ticket().isEmpty()) << boxes.lastText().toStdString();
-    EXPECT_TRUE(w.changeLabel()->isVisible());
-    EXPECT_EQ(w.changeLabel()->text(), QStringLiteral("找零 29.75"));
-    // The next ticket starts as the walk-in's again; its first scan clears the change.
-    EXPECT_EQ(w.ticket().member().name, QStringLiteral("无卡会员"));
-    type(w, QStringLiteral("6901"));
-    press(w, Qt::Key_Return);
-    EXPECT_FALSE(w.changeLabel()->isVisible());
 }

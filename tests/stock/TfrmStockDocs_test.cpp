@@ -13,7 +13,6 @@
 #include "stock/TfrmPDRec.h"
 #include "support/TestDb.h"
 #include <QAction>
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -116,32 +115,6 @@ TEST_P(TfrmStockDocsDb, PurchaseEnteredListedAndDeleted)
     // The report mode hides the editing commands.
     ASSERT_TRUE(list.applyMode(ListMode::Report));
     EXPECT_FALSE(list.findChild<QAction *>(S("act新增"))->isVisible());
-}
-
-// One delivery of three goods typed with the keys alone keeps the one number taken for it:
-// Enter in a field never asks for a new number.
-TEST_P(TfrmStockDocsDb, OneDeliveryKeepsOneNumber)
-{
-    ui::MessageRecorder boxes;
-    goods(S("1003"), S("橙汁"), 0, S("4.00"), S("2024-01-01"), S("普通商品"));
-    TfrmInInfo in(dm(), InOut::Purchase);
-    in.show();
-    QApplication::setActiveWindow(&in);
-    in.findChild<QComboBox *>(S("cmbSupplier"))->setCurrentText(S("甲公司"));
-    QTest::mouseClick(in.findChild<QPushButton *>(S("btnAutoNo")), Qt::LeftButton);
-    const QString number = edit(in, "edtDocNo")->text();
-    ASSERT_FALSE(number.isEmpty());
-    for (const QString &no : {S("1001"), S("1002"), S("1003")}) {
-        QTest::keyClicks(in.goodsPanel()->goodsEdit(), no);
-        QTest::keyClick(in.goodsPanel()->goodsEdit(), Qt::Key_Return);
-        QTest::keyClicks(edit(in, "edtQuantity"), S("2"));
-        QTest::keyClick(edit(in, "edtQuantity"), Qt::Key_Return);
-        QTest::keyClick(edit(in, "edtPrice"), Qt::Key_Return);
-        EXPECT_EQ(boxes.lastText(), S("操作完成")) << no.toStdString();
-        EXPECT_EQ(edit(in, "edtDocNo")->text(), number);
-    }
-    EXPECT_EQ(db().scalar(S("SELECT COUNT(*) FROM 商品进货信息 WHERE 单号=?"), {number}).toInt(), 3);
-    EXPECT_EQ(db().scalar(S("SELECT COUNT(DISTINCT 单号) FROM 商品进货信息")).toInt(), 1);
 }
 
 TEST_P(TfrmStockDocsDb, ReturnProposesThePriceOfTheParameter)

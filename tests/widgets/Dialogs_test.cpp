@@ -33,10 +33,6 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QFileDialog>
-#include <QFile>
-#include <QDir>
-#include <QTest>
-#include <QTreeView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -82,26 +78,6 @@ TEST(QtDialogs, SpeakChinese)
         QCoreApplication::processEvents();
         EXPECT_EQ(english(test::visibleTexts(&files)), "") << "file dialog, mode " << int(mode);
     }
-
-    // The listing itself: kinds and dates of a folder and a file, whatever the system locale.
-    QDir(dir.path()).mkdir(QStringLiteral("备份"));
-    QFile made(dir.filePath(QStringLiteral("会员备份文件(20261214010203).vtbak")));
-    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
-    made.write("x");
-    made.close();
-    QFileDialog open(nullptr, QStringLiteral("数据还原"), dir.path());
-    open.setViewMode(QFileDialog::Detail);
-    open.show();
-    auto *view = open.findChild<QTreeView *>(QStringLiteral("treeView"));
-    ASSERT_NE(view, nullptr);
-    (void)QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 2; }, 5000);
-    ASSERT_GE(view->model()->rowCount(view->rootIndex()), 2);
-    QStringList cells;
-    for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
-        for (int c = 1; c < view->model()->columnCount(view->rootIndex()); ++c)
-            cells << view->model()->index(r, c, view->rootIndex()).data().toString();
-    EXPECT_EQ(english(cells), "") << joined(cells);
-    EXPECT_TRUE(cells.contains(QStringLiteral("文件夹"))) << joined(cells);
 
     QLineEdit edit;
     edit.setText(QStringLiteral("测试"));

@@ -1,7 +1,5 @@
 #include "framework/widgets/FormHelpers.h"
 #include "framework/widgets/Messages.h"
-#include "framework/widgets/Questions.h"
-#include "BoxKeys.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,7 +9,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -77,67 +74,7 @@ TEST(Messages, RealBoxHasChineseButtons)
     });
     EXPECT_TRUE(ui::askYesNo(nullptr, QStringLiteral("确定吗?")));
     texts.sort();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("否(N)"), QStringLiteral("是(Y)")}));
-}
-
-
-// What each key gives on a question and on a destructive one: Y and N always answer, Enter
-// and Esc give the default, which is No where Yes throws work away.
-TEST(Messages, QuestionsAnswerYNAndDestructiveOnesDefaultToNo)
-{
-    struct Case {
-        const char *keys;
-        bool destructive;
-        bool yes;
-    };
-    const Case cases[] = {
-        {"y", true, true},   {"Y", false, true}, {"n", false, false}, {"N", true, false},
-        {"\n", false, true}, {"\n", true, false}, {"\x1b", true, false}, {"\x1b", false, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.keys) + (c.destructive ? " destructive" : ""));
-        test::keysOnBox(QString::fromLatin1(c.keys));
-        const bool yes = c.destructive ? ui::askDestructive(nullptr, QStringLiteral("您确定要取消当前的销售单么？(Y/N)"))
-                                       : ui::askYesNo(nullptr, QStringLiteral("您是否进行下一个操作(Y/N)"));
-        EXPECT_EQ(yes, c.yes);
-    }
-    ui::MessageRecorder rec;
-    ui::askDestructive(nullptr, QStringLiteral("删除?"));
-    EXPECT_EQ(ui::lastQuestionDefault(), ui::Answer::No);
-    ui::askYesNo(nullptr, QStringLiteral("继续?"));
-    EXPECT_EQ(ui::lastQuestionDefault(), ui::Answer::Yes);
-}
-
-// A scan that arrives while a box is up neither answers nor closes it, even a question whose
-// Enter means Yes; once a person closes the box, the scans are typed into the focused field.
-TEST(Messages, ScansWhileABoxIsUpAreKeptForTheField)
-{
-    QWidget window;
-    auto *field = new QLineEdit(&window);
-    QStringList entered;
-    QObject::connect(field, &QLineEdit::returnPressed, [&] {
-        entered << field->text();
-        field->clear();
-    });
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    field->setFocus();
-
-    bool up = false;
-    test::keysOnBox(QStringLiteral("6901234567892\n6901234567893\nN"), &up);
-    EXPECT_FALSE(ui::askYesNo(&window, QStringLiteral("您是否进行下一个操作(Y/N)")));
-    EXPECT_TRUE(up);
-    (void)QTest::qWaitFor([&] { return entered.size() == 2; }, 2000);
-    EXPECT_EQ(entered, (QStringList{QStringLiteral("6901234567892"), QStringLiteral("6901234567893")}));
-
-    // A refusal: the scanner's Enter does not close it; a person's Enter does.
-    entered.clear();
-    test::keysOnBox(QStringLiteral("1001\n\n"), &up);
-    ui::showError(&window, QStringLiteral("该商品不存在"));
-    EXPECT_TRUE(up);
-    (void)QTest::qWaitFor([&] { return entered.size() == 1; }, 2000);
-    EXPECT_EQ(entered, QStringList{QStringLiteral("1001")});
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("否"), QStringLiteral("是")}));
 }
 
 namespace {
@@ -236,28 +173,6 @@ TEST(FormHelpers, EnterMovesToTheNextControl)
     f.ok->setFocus();
     QTest::keyClick(f.ok, Qt::Key_Return);
     EXPECT_EQ(clicked.count(), 1);
-}
-
-// Tab passes over fields that only show a value, and stops there again once they open.
-TEST(FormHelpers, TabSkipsReadOnlyFields)
-{
-    QWidget window;
-    auto *lay = new QVBoxLayout(&window);
-    auto *a = new QLineEdit(&window), *shown = new QLineEdit(&window), *c = new QLineEdit(&window);
-    for (QLineEdit *e : {a, shown, c})
-        lay->addWidget(e);
-    shown->setReadOnly(true);
-    ui::PrepareForm(&window);
-    window.show();
-    QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    a->setFocus();
-    QTest::keyClick(a, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), c);
-    shown->setReadOnly(false);
-    a->setFocus();
-    QTest::keyClick(a, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), shown);
 }
 
 TEST(FormHelpers, EnterStaysWithoutBeingAsked)

@@ -7,7 +7,6 @@
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    vt::ui::preferChineseDates();
     QApplication app(argc, argv);
     // The look of the program: its font, Chinese for Qt's own dialogs, its icons and keys.
     vt::ui::setupApplication(app);

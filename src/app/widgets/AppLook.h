@@ -13,11 +13,6 @@ namespace vt::ui {
 // pressing it in plain windows as it does in dialogs.
 void setupApplication(QApplication &app);
 
-// Called before QApplication exists: Qt's file dialogs write dates in the system locale's
-// form, so a system locale other than Chinese (C.UTF-8 on a bare install) gets a Chinese
-// LC_TIME; the rest of the environment stays as it is.
-void preferChineseDates();
-
 // Whether Qt's Chinese translation was found and installed.
 bool chineseTranslationLoaded();
 

@@ -1,10 +1,7 @@
 #include "FormHelpers.h"
-#include "Questions.h"
-#include "framework/Pinyin.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,24 +12,6 @@
 #include <QTextEdit>
 
 namespace vt::ui {
-
-QString WithAccessKey(const QString &caption, QString &used)
-{
-    const qsizetype amp = caption.indexOf(QLatin1Char('&'));
-    if (amp >= 0 && amp + 1 < caption.size() && caption.at(amp + 1) != QLatin1Char('&')) {
-        used += caption.at(amp + 1).toUpper();
-        return caption;
-    }
-    const QString candidates = PinyinInitials(caption) + QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789");
-    for (const QChar c : candidates) {
-        const QChar k = c.toUpper();
-        if (!(k.isLetterOrNumber() && k.unicode() < 128) || used.contains(k))
-            continue;
-        used += k;
-        return caption + QStringLiteral("(&") + k + QLatin1Char(')');
-    }
-    return caption;
-}
 
 namespace {
 
@@ -79,43 +58,6 @@ void enableInputMethod(QWidget *w)
     w->setAttribute(Qt::WA_InputMethodEnabled, true);
 }
 
-// Tab passes over a field that only shows a value: a read-only line edit or text box loses
-// its Tab focus while it is read-only (a click still selects its text for copying).
-class TabSkipsReadOnly : public QObject {
-public:
-    using QObject::QObject;
-    static void apply(QWidget *w, bool readOnly)
-    {
-        static const char *kTaken = "vtTabFocusTaken";
-        if (readOnly && (w->focusPolicy() & Qt::TabFocus)) {
-            w->setFocusPolicy(Qt::FocusPolicy(w->focusPolicy() & ~Qt::TabFocus));
-            w->setProperty(kTaken, true);
-        } else if (!readOnly && w->property(kTaken).toBool()) {
-            w->setFocusPolicy(Qt::FocusPolicy(w->focusPolicy() | Qt::TabFocus));
-            w->setProperty(kTaken, false);
-        }
-    }
-    static bool readOnly(QWidget *w)
-    {
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            return e->isReadOnly();
-        if (auto *t = qobject_cast<QPlainTextEdit *>(w))
-            return t->isReadOnly();
-        if (auto *t = qobject_cast<QTextEdit *>(w))
-            return t->isReadOnly();
-        return false;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::ReadOnlyChange)
-            if (auto *w = qobject_cast<QWidget *>(watched))
-                apply(w, readOnly(w));
-        return false;
-    }
-};
-
 } // namespace
 
 void PrepareForm(QWidget *form, bool enterToNext)
@@ -128,12 +70,6 @@ void PrepareForm(QWidget *form, bool enterToNext)
         if (qobject_cast<QLineEdit *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractItemView *>(w)
             || qobject_cast<QDateEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
             enableInputMethod(w);
-        const bool lineEdit = qobject_cast<QLineEdit *>(w) && takesEnterToNext(w);
-        if (lineEdit || qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w)) {
-            static TabSkipsReadOnly *filter = new TabSkipsReadOnly(qApp);
-            w->installEventFilter(filter);
-            TabSkipsReadOnly::apply(w, TabSkipsReadOnly::readOnly(w));
-        }
     }
     if (enterToNext)
         EnterToNextControl(form);

@@ -118,10 +118,6 @@ void MemberActionWindow::finish(const QString &actionCaption, const QString &act
     });
     connect(m_frame, &MemberFrame::memberNotFound, this, [this] { refuse(m_notFound); });
     for (int i = 0; i < enterChain.size() - (lastOwnsEnter ? 1 : 0); ++i) {
-        if (enterChain.at(i) == m_confirmOn) {
-            connect(m_confirmOn, &QLineEdit::returnPressed, this, &MemberActionWindow::askAndAct);
-            continue;
-        }
         const QList<QLineEdit *> rest = enterChain.mid(i + 1);
         connect(enterChain.at(i), &QLineEdit::returnPressed, this, [this, rest] {
             for (QLineEdit *next : rest) {
@@ -142,15 +138,6 @@ void MemberActionWindow::finish(const QString &actionCaption, const QString &act
     m_action->setEnabled(false);
     resize(size);
     m_frame->focusMemberField();
-}
-
-void MemberActionWindow::askAndAct()
-{
-    if (!m_action->isEnabled() || !m_frame->hasMember())
-        return;
-    const QString question = confirmQuestion();
-    if (question.isEmpty() || ui::askYesNo(this, question))
-        act();
 }
 
 void MemberActionWindow::makeEditable(const QList<QLineEdit *> &edits, bool editable)

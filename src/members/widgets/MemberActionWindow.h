@@ -48,10 +48,6 @@ protected:
     virtual void memberFound(const vt::MemberRow &row) = 0;
     // The action button.
     virtual void act() = 0;
-    // Enter in `m_confirmOn` asks this question (Enter or Y answers it) and then acts: one
-    // Enter after the amount, so that no cashier takes the money without crediting the card.
-    virtual QString confirmQuestion() const { return {}; }
-    void askAndAct();
     // Which fields can be typed into with (or without) a member.
     virtual void setEditable(bool editable) = 0;
     static void makeEditable(const QList<QLineEdit *> &edits, bool editable);
@@ -77,6 +73,5 @@ protected:
     QPushButton *m_action = nullptr;
     QPushButton *m_cancel = nullptr;
     QLabel *m_posted = nullptr;     // only with `postedLine`
-    QLineEdit *m_confirmOn = nullptr;   // set before finish()
     QString m_notFound;             // said when the typed member is not found
 };
