@@ -135,6 +135,8 @@ inline QStringList englishWords(const QString &text)
         QStringLiteral("Space"), QStringLiteral("PgUp"), QStringLiteral("PgDown"), QStringLiteral("Home"), QStringLiteral("End"),
         // barcode standards go by these names in Chinese too
         QStringLiteral("Code"), QStringLiteral("EAN"), QStringLiteral("UPC"), QStringLiteral("QR"),
+        // printer resolution, written "203dpi" on every label printer
+        QStringLiteral("dpi"),
         // placeholders of the printed layouts, typed as they are
         QStringLiteral("DATE"), QStringLiteral("PAGE"), QStringLiteral("PAGES")};
     QString t = text;
