@@ -6,6 +6,7 @@
 #include "framework/ConnectionKeywords.h"
 #include "framework/Database.h"
 #include "framework/widgets/Messages.h"
+#include <QHash>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -35,9 +36,16 @@ TfrmDatabaseTool::TfrmDatabaseTool(const QString &dataDir, QWidget *parent) : QD
     // libpq's sslmode; the first entry leaves it to libpq (PGSSLMODE, else "prefer").
     m_sslMode = new QComboBox(this);
     m_sslMode->setObjectName(QStringLiteral("cbSslMode"));
-    m_sslMode->addItem(QStringLiteral("默认（环境变量 PGSSLMODE，否则 prefer）"), QString());
+    m_sslMode->addItem(QStringLiteral("默认（按环境变量，否则能加密就加密）"), QString());
+    // Shown in Chinese; the stored value is libpq's own word.
+    const QHash<QString, QString> shown{{QStringLiteral("disable"), QStringLiteral("不加密")},
+                                        {QStringLiteral("allow"), QStringLiteral("先不加密，不行再加密")},
+                                        {QStringLiteral("prefer"), QStringLiteral("先加密，不行再不加密")},
+                                        {QStringLiteral("require"), QStringLiteral("必须加密（不核对证书）")},
+                                        {QStringLiteral("verify-ca"), QStringLiteral("必须加密并核对证书")},
+                                        {QStringLiteral("verify-full"), QStringLiteral("必须加密并核对证书和服务器名")}};
     for (const QString &mode : vt::sslModes())
-        m_sslMode->addItem(mode, mode);
+        m_sslMode->addItem(shown.value(mode, mode), mode);
     m_backupPath = new QLineEdit(this);
     m_backupTitle = new QLineEdit(this);
     m_status = new QLabel(this);
@@ -63,7 +71,7 @@ TfrmDatabaseTool::TfrmDatabaseTool(const QString &dataDir, QWidget *parent) : QD
     form->addRow(QStringLiteral("登录用户名："), m_user);
     form->addRow(QStringLiteral("登录密码："), m_password);
     form->addRow(QStringLiteral("数据库名称："), m_database);
-    form->addRow(QStringLiteral("加密连接(sslmode)："), m_sslMode);
+    form->addRow(QStringLiteral("加密连接："), m_sslMode);
     form->addRow(QStringLiteral("备份文件夹："), m_backupPath);
     form->addRow(QStringLiteral("备份文件名称："), m_backupTitle);
 
